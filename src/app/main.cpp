@@ -1,0 +1,35 @@
+#include "app/frame_clock.h"
+#include "app/game_loop.h"
+#include "game/board.h"
+
+#include <SFML/Graphics/RenderWindow.hpp>
+#include <SFML/System/Clock.hpp>
+
+#include <optional>
+
+int main()
+{
+    // Open the window: a 600 x 600 client area, no depth or stencil, OpenGL 2.0
+    const unsigned int windowSize = static_cast<unsigned int>(kBoardSize);
+    sf::RenderWindow window(sf::VideoMode(windowSize, windowSize, 32), "Velbora", sf::Style::Default,
+                            sf::ContextSettings(0, 0, 0, 2, 0));
+
+    // Start game time now, so opening the window is never counted
+    sf::Clock frameClock;
+
+    // Player on the centre, hazard in the bottom-right corner
+    Scene scene = setUpScene();
+
+    // Nothing counted and no hazard move pending yet
+    GameTime gameTime;
+    std::optional<CellIndex> pendingHazardCell;
+    sf::Event event{};
+
+    // Play until the window is closed, by request or by a collision
+    while (runGameLoopIteration(window, frameClock, scene, gameTime, pendingHazardCell, event))
+    {
+    }
+
+    // The scene and then the window are destroyed on return
+    return 0;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <SFML/Graphics/Color.hpp>
+#include <SFML/Graphics/VertexArray.hpp>
+#include <SFML/System/Vector2.hpp>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+// A board cell, numbered row by row from the top-left: 0 to 8.
+using CellIndex = std::int32_t;
+
+// Marks the hazard as gone once the game is won; equals no cell.
+constexpr CellIndex kNoCell = -1;
+
+constexpr CellIndex kPlayerStartCell = 4;
+constexpr CellIndex kHazardStartCell = 8;
+
+constexpr int kBoardColumns = 3;
+constexpr int kBoardRows = 3;
+constexpr float kCellSize = 200.f;
+constexpr float kBoardSize = kCellSize * kBoardColumns;
+
+// Quads are lit at the top-left and bottom-right corners and darker at the
+// other two, so the blended colours look shaded rather than flat.
+constexpr sf::Uint8 kBrightShade = 255;
+constexpr sf::Uint8 kDarkShade = 175;
+
+constexpr std::size_t kPlayerFirstVertex = 0;
+constexpr std::size_t kHazardFirstVertex = 4;
+
+// Everything that is ever drawn, and the cells the two tiles stand on.
+struct Scene
+{
+    sf::VertexArray sceneVertices;     // player tile 0-3, hazard tile 4-7
+    sf::VertexArray backdropVertices;  // covers nothing until the win
+    CellIndex playerCell = kPlayerStartCell;
+    CellIndex hazardCell = kHazardStartCell;
+};
+
+// Corners of cell k: top-left, top-right, bottom-right, bottom-left.
+std::array<sf::Vector2f, 4> cellQuad(CellIndex k);
+
+// Colours the quad starting at firstVertex: bright, dark, bright, dark.
+void shadeQuad(sf::VertexArray& vertices, std::size_t firstVertex, sf::Color bright, sf::Color dark);
+
+// Builds the start position: blue tile on the centre, red tile bottom-right.
+Scene setUpScene();
+
+// Move a tile to cell k (0 to 8); only positions change, never colours.
+void placePlayerTile(Scene& scene, CellIndex k);
+void placeHazardTile(Scene& scene, CellIndex k);

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs, with apt-get, the Debian packages that Velbora needs and that are missing.
+# Usage: install-deps.sh play|test
+set -euo pipefail
+
+build_packages=(g++ cmake make pkg-config libsfml-dev)
+# Mesa's software OpenGL and a virtual X server, for machines without a display.
+display_packages=(xvfb xauth libgl1-mesa-dri)
+test_packages=(libgtest-dev libx11-dev libxtst-dev)
+
+case "${1:-}" in
+    play) wanted=("${build_packages[@]}" "${display_packages[@]}") ;;
+    test) wanted=("${build_packages[@]}" "${display_packages[@]}" "${test_packages[@]}") ;;
+    *) echo "usage: $0 play|test" >&2; exit 2 ;;
+esac
+
+missing=()
+for package in "${wanted[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$package")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing Debian packages: ${missing[*]}"
+sudo=()
+[ "$(id -u)" -ne 0 ] && sudo=(sudo)
+"${sudo[@]}" apt-get update
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
