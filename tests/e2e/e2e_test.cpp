@@ -1,0 +1,258 @@
+#include "game/hazard_schedule.h"
+#include "x_driver.h"
+
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+// A fresh X server and a fresh game for every case; SetUp waits for the first frame.
+class RealGame : public testing::Test
+{
+protected:
+    VirtualDisplay display;
+    XDriver x{display.name()};
+    GameProcess game{display.name()};
+    Frame firstFrame;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(x.waitForGameWindow(20s)) << "no window titled Velbora";
+        firstFrame = x.waitForFrame([](const Frame& f) { return f.cellLook(4) == Look::Player; }, 10s);
+        ASSERT_FALSE(firstFrame.empty()) << "the game never drew its board";
+    }
+
+    // Waits until the player tile shows on `cell`.
+    bool playerShownOn(CellIndex cell, std::chrono::milliseconds limit = 5s)
+    {
+        return !x.waitForFrame([&](const Frame& f) { return f.cellWith(Look::Player) == cell; }, limit).empty();
+    }
+
+    bool hazardShownOn(CellIndex cell, std::chrono::milliseconds limit = 10s)
+    {
+        return !x.waitForFrame([&](const Frame& f) { return f.cellWith(Look::Hazard) == cell; }, limit).empty();
+    }
+
+    bool playerStaysOn(CellIndex cell, std::chrono::milliseconds span)
+    {
+        return holdsFor([&] { return x.capture().cellWith(Look::Player) == cell; }, span);
+    }
+};
+
+TEST_F(RealGame, WindowAndFirstFrame)
+{
+    EXPECT_EQ(x.gameWindowTitle(), "Velbora");
+    EXPECT_EQ(x.gameWindowSize(), (std::array<int, 2>{600, 600}));
+    ASSERT_EQ(firstFrame.width, 600);
+    ASSERT_EQ(firstFrame.height, 600);
+
+    // Tile corners carry their own shade; the renderer blends between them.
+    struct Corner
+    {
+        int x, y;
+        Rgb colour;
+    };
+    const std::vector<Corner> corners{
+        {200, 200, {0, 0, 255}}, {399, 200, {0, 0, 175}}, {399, 399, {0, 0, 255}}, {200, 399, {0, 0, 175}},
+        {400, 400, {255, 0, 0}}, {599, 400, {175, 0, 0}}, {599, 599, {255, 0, 0}}, {400, 599, {175, 0, 0}}};
+    for (const Corner& corner : corners)
+    {
+        const Rgb seen = firstFrame.at(corner.x, corner.y);
+        EXPECT_NEAR(seen.r, corner.colour.r, 3) << "at " << corner.x << "," << corner.y;
+        EXPECT_NEAR(seen.g, corner.colour.g, 3) << "at " << corner.x << "," << corner.y;
+        EXPECT_NEAR(seen.b, corner.colour.b, 3) << "at " << corner.x << "," << corner.y;
+    }
+
+    int litOutsideTiles = 0;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 600; ++x)
+        {
+            const bool inPlayer = x >= 200 && x < 400 && y >= 200 && y < 400;
+            const bool inHazard = x >= 400 && y >= 400;
+            const Rgb c = firstFrame.at(x, y);
+            if (!inPlayer && !inHazard && (c.r || c.g || c.b))
+                ++litOutsideTiles;
+        }
+    EXPECT_EQ(litOutsideTiles, 0);
+}
+
+struct KeyScript
+{
+    const char* name;
+    std::vector<unsigned long> taps;  // each key pressed and released in turn
+    CellIndex finalCell;
+};
+
+void PrintTo(const KeyScript& script, std::ostream* out)
+{
+    *out << script.name;
+}
+
+class KeyReleases : public RealGame, public testing::WithParamInterface<KeyScript>
+{
+};
+
+// Each script ends on a cell that any wrong move along the way would have missed.
+TEST_P(KeyReleases, MoveTheTileOneCellEach)
+{
+    for (const unsigned long key : GetParam().taps)
+        x.tapKey(key);
+    x.flush();
+    EXPECT_TRUE(playerShownOn(GetParam().finalCell));
+    EXPECT_TRUE(playerStaysOn(GetParam().finalCell, 200ms));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, KeyReleases,
+    testing::Values(KeyScript{"EveryArrow", {XK_Up, XK_Left, XK_Down, XK_Down, XK_Right}, 7},
+                    KeyScript{"OffTheBoard", {XK_Left, XK_Left, XK_Up, XK_Up, XK_Down}, 3},
+                    KeyScript{"LettersAndKeypad", {XK_a, XK_q, XK_KP_4, XK_KP_8, XK_KP_2, XK_KP_6, XK_Left}, 3}),
+    [](const testing::TestParamInfo<KeyScript>& info) { return std::string(info.param.name); });
+
+TEST_F(RealGame, ArrowWithModifierHeldStillMoves)
+{
+    x.pressKey(XK_Shift_L);
+    x.pressKey(XK_Control_L);
+    x.tapKey(XK_Up);
+    x.releaseKey(XK_Control_L);
+    x.releaseKey(XK_Shift_L);
+    x.flush();
+    EXPECT_TRUE(playerShownOn(1));
+}
+
+TEST_F(RealGame, HeldArrowMovesOnlyOnRelease)
+{
+    x.pressKey(XK_Left);
+    x.flush();
+    EXPECT_TRUE(playerStaysOn(4, 300ms));
+
+    x.releaseKey(XK_Left);
+    x.flush();
+    EXPECT_TRUE(playerShownOn(3));
+    EXPECT_TRUE(playerStaysOn(3, 200ms));
+}
+
+TEST_F(RealGame, BurstOfQueuedInputMovesOnce)
+{
+    for (int i = 0; i < 5; ++i)
+        x.movePointer(400 + 20 * i, 300 + 10 * i);
+    x.tapKey(XK_b);
+    x.tapKey(XK_space);
+    x.tapKey(XK_Left);
+    x.flush();
+    EXPECT_TRUE(playerShownOn(3));
+    EXPECT_TRUE(playerStaysOn(3, 300ms));
+}
+
+TEST_F(RealGame, HazardKeepsItsTimetableWhileAnotherWindowHasTheFocus)
+{
+    x.focusOtherWindow();
+    x.tapKey(XK_Left);
+    x.flush();
+    EXPECT_TRUE(hazardShownOn(5));
+    EXPECT_TRUE(hazardShownOn(2));
+    EXPECT_EQ(x.capture().cellWith(Look::Player), 4) << "keys for another window reach the game";
+}
+
+TEST_F(RealGame, StandingStillIsCaughtByTheFourthMove)
+{
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(hazardShownOn(1)) << "the third move, just before the catch";
+    const std::optional<int> status = game.waitForExit(20s);
+    ASSERT_TRUE(status) << "still running: never caught";
+    EXPECT_EQ(*status, 0);
+    // Game time never runs ahead of real time: tick 20 takes at least two seconds.
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 2s);
+    EXPECT_FALSE(x.gameWindowExists());
+}
+
+TEST_F(RealGame, CloseRequestWhilePlayingExitsZero)
+{
+    x.requestClose();
+    EXPECT_EQ(game.waitForExit(10s), 0);
+}
+
+TEST_F(RealGame, ResizeStretchesThePictureAndPlayGoesOn)
+{
+    x.resizeGameWindow(900, 450);
+    const Frame stretched = x.waitForFrame(
+        [](const Frame& f) { return f.width == 900 && f.height == 450 && f.cellLook(4) == Look::Player; }, 5s);
+    ASSERT_FALSE(stretched.empty());
+    // The blue tile now spans 300-600 across and 150-300 down.
+    EXPECT_EQ(stretched.cellWith(Look::Player), 4);
+    EXPECT_NE(stretched.at(305, 155).b, 0);
+    EXPECT_EQ(stretched.at(295, 155).b, 0);
+    EXPECT_EQ(stretched.at(305, 145).b, 0);
+
+    x.tapKey(XK_Up);
+    x.flush();
+    EXPECT_TRUE(playerShownOn(1));
+    EXPECT_TRUE(hazardShownOn(5));
+}
+
+// A player who knows the timetable watches the hazard and steps aside
+// whenever its next cell is the player's own.
+TEST_F(RealGame, WholeGameWonThenWalkOverTheVanishedHazard)
+{
+    CellIndex player = 4;
+    std::size_t nextRow = 0;  // the timetable row the hazard has yet to carry out
+    CellIndex hazard = 8;
+
+    const bool won = waitUntil(
+        [&] {
+            const Frame frame = x.capture();
+            if (frame.empty())
+                return game.waitForExit(0ms).has_value();
+            if (frame.cellWith(Look::Green) != kNoCell)
+                return true;
+            const CellIndex seen = frame.cellWith(Look::Hazard);
+            if (seen != kNoCell && seen != hazard)
+            {
+                hazard = seen;
+                while (nextRow < kHazardScheduleRows && HazardSchedule[nextRow].cell != seen)
+                    ++nextRow;
+                ++nextRow;
+            }
+            const CellIndex due = nextRow < kHazardScheduleRows ? HazardSchedule[nextRow].cell : kNoCell;
+            if (due != player)
+                return false;
+            for (const auto& [key, target] : {std::pair{XK_Left, player - 1}, std::pair{XK_Right, player + 1},
+                                              std::pair{XK_Up, player - 3}, std::pair{XK_Down, player + 3}})
+            {
+                const bool onBoard = target >= 0 && target < 9 && (target / 3 == player / 3 || target % 3 == player % 3);
+                if (onBoard && target != hazard && target != due)
+                {
+                    x.tapKey(key);
+                    x.flush();
+                    waitUntil([&] { return x.capture().cellWith(Look::Player) == target; }, 2s);
+                    player = target;
+                    break;
+                }
+            }
+            return false;
+        },
+        300s);
+    ASSERT_TRUE(won) << "no green window; player on " << player << ", hazard on " << hazard << " before row "
+                     << nextRow + 1;
+    ASSERT_FALSE(game.waitForExit(0ms)) << "caught on the way";
+
+    // The hazard quad was left, invisible, on cell 0: walking onto it is safe.
+    const Frame green = x.capture();
+    for (CellIndex cell = 0; cell < 9; ++cell)
+        EXPECT_EQ(green.cellLook(cell), cell == player ? Look::Player : Look::Green) << "cell " << cell;
+    for (int i = 0; i < 2; ++i)
+    {
+        x.tapKey(XK_Left);
+        x.tapKey(XK_Up);
+    }
+    x.flush();
+    EXPECT_TRUE(playerShownOn(0));
+    EXPECT_TRUE(playerStaysOn(0, 500ms));
+    EXPECT_FALSE(game.waitForExit(0ms));
+
+    x.requestClose();
+    EXPECT_EQ(game.waitForExit(10s), 0);
+}
+} // namespace

@@ -1,0 +1,323 @@
+#include "x_driver.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+constexpr unsigned long kKeystrokeGapMs = 15;
+
+// Once the game has closed its window, requests naming it fail; that is expected.
+int ignoreXError(::Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+// In a forked child: die with the test process, so no case leaves a process behind.
+void dieWithParent()
+{
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+}
+
+void stopProcess(pid_t pid)
+{
+    if (pid <= 0)
+        return;
+    kill(pid, SIGTERM);
+    const bool ended = waitUntil([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, 5s);
+    if (!ended)
+    {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
+bool isTitled(::Display* display, ::Window window, const char* title)
+{
+    char* name = nullptr;
+    if (!XFetchName(display, window, &name) || !name)
+        return false;
+    const bool match = std::strcmp(name, title) == 0;
+    XFree(name);
+    return match;
+}
+
+int channel(unsigned long pixel, unsigned long mask)
+{
+    return static_cast<int>((pixel & mask) >> __builtin_ctzl(mask));
+}
+
+Look lookOf(Rgb c)
+{
+    if (c.r < 8 && c.g < 8 && c.b < 8)
+        return Look::Black;
+    if (c.b > 100 && c.r < 40 && c.g < 40)
+        return Look::Player;
+    if (c.r > 100 && c.g < 40 && c.b < 40)
+        return Look::Hazard;
+    if (c.g > 100 && c.r < 40 && c.b < 40)
+        return Look::Green;
+    return Look::Other;
+}
+} // namespace
+
+VirtualDisplay::VirtualDisplay()
+{
+    int ready[2];
+    if (pipe(ready) != 0)
+        throw std::runtime_error("pipe failed");
+
+    pid_ = fork();
+    if (pid_ == 0)
+    {
+        dieWithParent();
+        close(ready[0]);
+        const std::string fd = std::to_string(ready[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+               "-noreset", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(ready[1]);
+
+    // Xvfb writes the display number it chose once it accepts connections.
+    std::string number;
+    pollfd readable{ready[0], POLLIN, 0};
+    while (poll(&readable, 1, 20'000) > 0)
+    {
+        char c;
+        if (read(ready[0], &c, 1) != 1 || c == '\n')
+            break;
+        number += c;
+    }
+    close(ready[0]);
+    if (number.empty())
+    {
+        stopProcess(pid_);
+        throw std::runtime_error("Xvfb did not start");
+    }
+    name_ = ":" + number;
+}
+
+VirtualDisplay::~VirtualDisplay()
+{
+    stopProcess(pid_);
+}
+
+GameProcess::GameProcess(const std::string& displayName)
+{
+    pid_ = fork();
+    if (pid_ == 0)
+    {
+        dieWithParent();
+        setenv("DISPLAY", displayName.c_str(), 1);
+        execl(VELBORA_EXECUTABLE, "velbora", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+}
+
+GameProcess::~GameProcess()
+{
+    if (!exitStatus_)
+        stopProcess(pid_);
+}
+
+std::optional<int> GameProcess::waitForExit(std::chrono::milliseconds limit)
+{
+    waitUntil(
+        [&] {
+            int status = 0;
+            if (exitStatus_ || waitpid(pid_, &status, WNOHANG) != pid_)
+                return exitStatus_.has_value();
+            // A crash counts as a distinct, non-zero status.
+            exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return true;
+        },
+        limit);
+    return exitStatus_;
+}
+
+CellIndex Frame::cellWith(Look look) const
+{
+    for (CellIndex cell = 0; cell < 9; ++cell)
+        if (cellLook(cell) == look)
+            return cell;
+    return kNoCell;
+}
+
+Look Frame::cellLook(CellIndex cell) const
+{
+    if (empty())
+        return Look::Other;
+    // Cells scale with the window, since a resize stretches the picture.
+    const int x = (2 * (cell % 3) + 1) * width / 6;
+    const int y = (2 * (cell / 3) + 1) * height / 6;
+    return lookOf(at(x, y));
+}
+
+XDriver::XDriver(const std::string& displayName)
+{
+    display_ = XOpenDisplay(displayName.c_str());
+    if (!display_)
+        throw std::runtime_error("cannot open display " + displayName);
+    XSetErrorHandler(ignoreXError);
+}
+
+XDriver::~XDriver()
+{
+    XCloseDisplay(display_);
+}
+
+bool XDriver::waitForGameWindow(std::chrono::milliseconds limit)
+{
+    const bool found = waitUntil(
+        [&] {
+            ::Window root, parent, *children = nullptr;
+            unsigned int count = 0;
+            if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count))
+                return false;
+            for (unsigned int i = 0; i < count && !gameWindow_; ++i)
+            {
+                XWindowAttributes attributes;
+                if (XGetWindowAttributes(display_, children[i], &attributes) &&
+                    attributes.map_state == IsViewable && isTitled(display_, children[i], "Velbora"))
+                    gameWindow_ = children[i];
+            }
+            if (children)
+                XFree(children);
+            return gameWindow_ != 0;
+        },
+        limit);
+    if (found)
+    {
+        XSetInputFocus(display_, gameWindow_, RevertToPointerRoot, CurrentTime);
+        XSync(display_, False);
+    }
+    return found;
+}
+
+std::string XDriver::gameWindowTitle()
+{
+    char* name = nullptr;
+    if (!XFetchName(display_, gameWindow_, &name) || !name)
+        return {};
+    std::string title = name;
+    XFree(name);
+    return title;
+}
+
+std::array<int, 2> XDriver::gameWindowSize()
+{
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display_, gameWindow_, &attributes);
+    return {attributes.width, attributes.height};
+}
+
+bool XDriver::gameWindowExists()
+{
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display_, gameWindow_, &attributes) != 0;
+}
+
+Frame XDriver::capture()
+{
+    Frame frame;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display_, gameWindow_, &attributes))
+        return frame;
+    XImage* image = XGetImage(display_, gameWindow_, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (!image)
+        return frame;
+    frame.width = attributes.width;
+    frame.height = attributes.height;
+    frame.pixels.reserve(static_cast<std::size_t>(frame.width * frame.height));
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x)
+        {
+            // Read 32-bit pixels straight from the image; XGetPixel is far slower.
+            const unsigned long pixel =
+                image->bits_per_pixel == 32
+                    ? reinterpret_cast<const std::uint32_t*>(image->data + y * image->bytes_per_line)[x]
+                    : XGetPixel(image, x, y);
+            frame.pixels.push_back(Rgb{channel(pixel, image->red_mask), channel(pixel, image->green_mask),
+                                       channel(pixel, image->blue_mask)});
+        }
+    XDestroyImage(image);
+    return frame;
+}
+
+void XDriver::pressKey(unsigned long keysym)
+{
+    XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, keysym), True, CurrentTime);
+}
+
+void XDriver::releaseKey(unsigned long keysym)
+{
+    XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, keysym), False, CurrentTime);
+}
+
+void XDriver::tapKey(unsigned long keysym)
+{
+    // The server spaces the events out as fingers would: the window layer takes a
+    // release followed at once by a press of the same key for auto-repeat.
+    const unsigned int keycode = XKeysymToKeycode(display_, keysym);
+    XTestFakeKeyEvent(display_, keycode, True, kKeystrokeGapMs);
+    XTestFakeKeyEvent(display_, keycode, False, kKeystrokeGapMs);
+}
+
+void XDriver::movePointer(int x, int y)
+{
+    XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+}
+
+void XDriver::flush()
+{
+    XSync(display_, False);
+}
+
+void XDriver::requestClose()
+{
+    XEvent message{};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = gameWindow_;
+    message.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    message.xclient.format = 32;
+    message.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    message.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, gameWindow_, False, NoEventMask, &message);
+    flush();
+}
+
+void XDriver::resizeGameWindow(int width, int height)
+{
+    XResizeWindow(display_, gameWindow_, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    flush();
+}
+
+void XDriver::focusOtherWindow()
+{
+    otherWindow_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 100, 100, 0, 0, 0);
+    XSelectInput(display_, otherWindow_, KeyPressMask | KeyReleaseMask);
+    XMapRaised(display_, otherWindow_);
+    flush();
+    waitUntil(
+        [&] {
+            XWindowAttributes attributes;
+            return XGetWindowAttributes(display_, otherWindow_, &attributes) && attributes.map_state == IsViewable;
+        },
+        5s);
+    XSetInputFocus(display_, otherWindow_, RevertToPointerRoot, CurrentTime);
+    flush();
+}

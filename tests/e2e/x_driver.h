@@ -1,0 +1,156 @@
+#pragma once
+
+// Plays the real game in a private X server: starts Xvfb and velbora, sends
+// keys through XTEST, sends close requests as a window manager would, and
+// reads the picture back from the server.
+
+#include "game/board.h"
+
+#include <sys/types.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Xlib's own header stays out: its macros (None, Bool, Status) clash with GoogleTest.
+struct _XDisplay;
+
+using namespace std::chrono_literals;
+
+// Polls `condition` until it holds or `limit` has passed; true if it held.
+template <typename Condition>
+bool waitUntil(Condition condition, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+// True if `condition` keeps holding for the whole of `span`.
+template <typename Condition>
+bool holdsFor(Condition condition, std::chrono::milliseconds span)
+{
+    return !waitUntil([&] { return !condition(); }, span);
+}
+
+// Xvfb on a display number that it picks itself; stopped on destruction.
+class VirtualDisplay
+{
+public:
+    VirtualDisplay();
+    ~VirtualDisplay();
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    const std::string& name() const { return name_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+// The velbora executable running on a display; killed on destruction if still running.
+class GameProcess
+{
+public:
+    explicit GameProcess(const std::string& displayName);
+    ~GameProcess();
+    GameProcess(const GameProcess&) = delete;
+    GameProcess& operator=(const GameProcess&) = delete;
+
+    // The exit status once the program has ended, or none if it is still running after `limit`.
+    std::optional<int> waitForExit(std::chrono::milliseconds limit);
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> exitStatus_;
+};
+
+struct Rgb
+{
+    int r, g, b;
+};
+
+// What covers a cell, judged from the colour at its centre.
+enum class Look
+{
+    Black,
+    Player,
+    Hazard,
+    Green,
+    Other
+};
+
+// One picture of the game window's client area.
+struct Frame
+{
+    int width = 0;
+    int height = 0;
+    std::vector<Rgb> pixels;
+
+    bool empty() const { return pixels.empty(); }
+    Rgb at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
+    Look cellLook(CellIndex cell) const;
+    // The cell the tile of this look is on, or kNoCell.
+    CellIndex cellWith(Look look) const;
+};
+
+// A client of the display that finds, watches and drives the game's window.
+class XDriver
+{
+public:
+    explicit XDriver(const std::string& displayName);
+    ~XDriver();
+    XDriver(const XDriver&) = delete;
+    XDriver& operator=(const XDriver&) = delete;
+
+    // Waits for the top-level window titled "Velbora" to be shown, and focuses it.
+    bool waitForGameWindow(std::chrono::milliseconds limit);
+    std::string gameWindowTitle();
+    std::array<int, 2> gameWindowSize();
+    bool gameWindowExists();
+
+    Frame capture();
+    // Waits for a frame that satisfies `condition`; returns it, or an empty frame.
+    template <typename Condition>
+    Frame waitForFrame(Condition condition, std::chrono::milliseconds limit)
+    {
+        Frame found;
+        waitUntil(
+            [&] {
+                Frame frame = capture();
+                if (frame.empty() || !condition(frame))
+                    return false;
+                found = std::move(frame);
+                return true;
+            },
+            limit);
+        return found;
+    }
+
+    void pressKey(unsigned long keysym);
+    void releaseKey(unsigned long keysym);
+    void tapKey(unsigned long keysym);
+    void movePointer(int x, int y);
+    void flush();
+
+    // A WM_DELETE_WINDOW message, as a window manager sends for the close button.
+    void requestClose();
+    void resizeGameWindow(int width, int height);
+    // Maps a window of the test's own and gives it the keyboard focus.
+    void focusOtherWindow();
+
+private:
+    _XDisplay* display_ = nullptr;
+    unsigned long gameWindow_ = 0;  // X window ids
+    unsigned long otherWindow_ = 0;
+};
