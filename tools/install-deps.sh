@@ -6,7 +6,7 @@ set -euo pipefail
 build_packages=(g++ cmake make pkg-config libsfml-dev)
 # Mesa's software OpenGL and a virtual X server, for machines without a display.
 display_packages=(xvfb xauth libgl1-mesa-dri)
-test_packages=(libgtest-dev libx11-dev libxtst-dev)
+test_packages=(libgtest-dev libx11-dev libxtst-dev desktop-file-utils dpkg-dev file)
 
 case "${1:-}" in
     play) wanted=("${build_packages[@]}" "${display_packages[@]}") ;;
