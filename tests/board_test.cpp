@@ -24,17 +24,16 @@ TEST_P(CellQuadTest, CornersRunClockwiseFromTopLeft)
     EXPECT_EQ(cellQuad(GetParam().cell), GetParam().corners);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AllCells, CellQuadTest,
-    testing::Values(CellCorners{0, {{{0, 0}, {200, 0}, {200, 200}, {0, 200}}}},
-                    CellCorners{1, {{{200, 0}, {400, 0}, {400, 200}, {200, 200}}}},
-                    CellCorners{2, {{{400, 0}, {600, 0}, {600, 200}, {400, 200}}}},
-                    CellCorners{3, {{{0, 200}, {200, 200}, {200, 400}, {0, 400}}}},
-                    CellCorners{4, {{{200, 200}, {400, 200}, {400, 400}, {200, 400}}}},
-                    CellCorners{5, {{{400, 200}, {600, 200}, {600, 400}, {400, 400}}}},
-                    CellCorners{6, {{{0, 400}, {200, 400}, {200, 600}, {0, 600}}}},
-                    CellCorners{7, {{{200, 400}, {400, 400}, {400, 600}, {200, 600}}}},
-                    CellCorners{8, {{{400, 400}, {600, 400}, {600, 600}, {400, 600}}}}));
+INSTANTIATE_TEST_SUITE_P(AllCells, CellQuadTest,
+                         testing::Values(CellCorners{0, {{{0, 0}, {200, 0}, {200, 200}, {0, 200}}}},
+                                         CellCorners{1, {{{200, 0}, {400, 0}, {400, 200}, {200, 200}}}},
+                                         CellCorners{2, {{{400, 0}, {600, 0}, {600, 200}, {400, 200}}}},
+                                         CellCorners{3, {{{0, 200}, {200, 200}, {200, 400}, {0, 400}}}},
+                                         CellCorners{4, {{{200, 200}, {400, 200}, {400, 400}, {200, 400}}}},
+                                         CellCorners{5, {{{400, 200}, {600, 200}, {600, 400}, {400, 400}}}},
+                                         CellCorners{6, {{{0, 400}, {200, 400}, {200, 600}, {0, 600}}}},
+                                         CellCorners{7, {{{200, 400}, {400, 400}, {400, 600}, {200, 600}}}},
+                                         CellCorners{8, {{{400, 400}, {600, 400}, {600, 600}, {400, 600}}}}));
 
 std::array<sf::Vector2f, 4> positions(const sf::VertexArray& vertices, std::size_t first)
 {
@@ -44,8 +43,7 @@ std::array<sf::Vector2f, 4> positions(const sf::VertexArray& vertices, std::size
 
 std::array<sf::Color, 4> colours(const sf::VertexArray& vertices, std::size_t first)
 {
-    return {vertices[first].color, vertices[first + 1].color, vertices[first + 2].color,
-            vertices[first + 3].color};
+    return {vertices[first].color, vertices[first + 1].color, vertices[first + 2].color, vertices[first + 3].color};
 }
 
 const std::array<sf::Color, 4> kBlueShades{sf::Color(0, 0, 255, 255), sf::Color(0, 0, 175, 255),
@@ -93,4 +91,4 @@ TEST(PlaceTile, MovesOnlyThatTilesPositions)
     for (std::size_t i = 0; i < 8; ++i)
         EXPECT_EQ(scene.sceneVertices[i].texCoords, sf::Vector2f(0, 0));
 }
-} // namespace
+}  // namespace

@@ -42,13 +42,12 @@ TEST_P(FrameClockPace, MatchesThePaceTable)
     EXPECT_EQ(iterations * row.iterationUs, row.usUntilTick599);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    IterationLengths, FrameClockPace,
-    testing::Values(PaceRow{1'500, 100, 89'850'000}, PaceRow{10'400, 10, 62'296'000},
-                    PaceRow{16'700, 7, 70'023'100}, PaceRow{33'300, 4, 79'786'800},
-                    PaceRow{150'000, 1, 89'850'000},
-                    // Too short to count alone: carried until a whole millisecond builds up.
-                    PaceRow{900, 200, 107'820'000}));
+INSTANTIATE_TEST_SUITE_P(IterationLengths, FrameClockPace,
+                         testing::Values(PaceRow{1'500, 100, 89'850'000}, PaceRow{10'400, 10, 62'296'000},
+                                         PaceRow{16'700, 7, 70'023'100}, PaceRow{33'300, 4, 79'786'800},
+                                         PaceRow{150'000, 1, 89'850'000},
+                                         // Too short to count alone: carried until a whole millisecond builds up.
+                                         PaceRow{900, 200, 107'820'000}));
 
 struct StepCase
 {
@@ -80,15 +79,14 @@ TEST_P(FrameClockStep, CountsWholeMillisecondsAndAtMostOneTick)
     EXPECT_EQ(gameTime.tickCount, 7 + step.ticksCounted);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Boundaries, FrameClockStep,
-    testing::Values(StepCase{90, 9'000, 99, 0},        // 99 is not yet a tick
-                    StepCase{90, 10'000, 0, 1},        // 100 is
-                    StepCase{90, 11'000, 0, 1},        // 101: the extra millisecond is dropped
-                    StepCase{95, 7'900, 0, 1},         // 102.9: both remainders dropped
-                    StepCase{0, 5'000'000, 0, 1},      // one long stall is still one tick
-                    StepCase{40, 2'999, 42, 0},        // the fraction is dropped, not carried
-                    StepCase{0, 2'147'483'647'000, 0, 1}));  // no overflow on a huge stall
+INSTANTIATE_TEST_SUITE_P(Boundaries, FrameClockStep,
+                         testing::Values(StepCase{90, 9'000, 99, 0},    // 99 is not yet a tick
+                                         StepCase{90, 10'000, 0, 1},    // 100 is
+                                         StepCase{90, 11'000, 0, 1},    // 101: the extra millisecond is dropped
+                                         StepCase{95, 7'900, 0, 1},     // 102.9: both remainders dropped
+                                         StepCase{0, 5'000'000, 0, 1},  // one long stall is still one tick
+                                         StepCase{40, 2'999, 42, 0},    // the fraction is dropped, not carried
+                                         StepCase{0, 2'147'483'647'000, 0, 1}));  // no overflow on a huge stall
 
 TEST(FrameClockStep, CarriesSubMillisecondIterationsUntilAWholeMillisecond)
 {
@@ -103,4 +101,4 @@ TEST(FrameClockStep, CarriesSubMillisecondIterationsUntilAWholeMillisecond)
     EXPECT_EQ(gameTime.elapsedMs, 1);
     EXPECT_EQ(gameTime.carriedTime, sf::Time::Zero);
 }
-} // namespace
+}  // namespace

@@ -86,10 +86,7 @@ protected:
     std::optional<CellIndex> pendingHazardCell;
     sf::Event event{};
 
-    bool iterate()
-    {
-        return runGameLoopIteration(window, frameClock, scene, gameTime, pendingHazardCell, event);
-    }
+    bool iterate() { return runGameLoopIteration(window, frameClock, scene, gameTime, pendingHazardCell, event); }
 
     void iterateUntilTick(std::int32_t tick)
     {
@@ -102,7 +99,8 @@ protected:
     // An arrow that leads off the hazard's path: neither onto it nor where it is due.
     sf::Keyboard::Key safeStep() const
     {
-        for (const sf::Keyboard::Key key : {sf::Keyboard::Left, sf::Keyboard::Right, sf::Keyboard::Up, sf::Keyboard::Down})
+        for (const sf::Keyboard::Key key :
+             {sf::Keyboard::Left, sf::Keyboard::Right, sf::Keyboard::Up, sf::Keyboard::Down})
         {
             const std::optional<CellIndex> target = arrowKeyTarget(key, scene.playerCell);
             if (target && target != scene.hazardCell && target != pendingHazardCell)
@@ -119,7 +117,8 @@ protected:
 CellIndex cellOf(const sf::VertexArray& vertices, std::size_t firstVertex)
 {
     const sf::Vector2f topLeft = vertices[firstVertex].position;
-    return static_cast<CellIndex>(topLeft.y / kCellSize) * kBoardColumns + static_cast<CellIndex>(topLeft.x / kCellSize);
+    return static_cast<CellIndex>(topLeft.y / kCellSize) * kBoardColumns +
+           static_cast<CellIndex>(topLeft.x / kCellSize);
 }
 
 TEST_F(GameLoop, FirstFrameIsTheSetUpBoardOnBlack)
@@ -139,7 +138,8 @@ TEST_F(GameLoop, FirstFrameIsTheSetUpBoardOnBlack)
 TEST_F(GameLoop, TakesOneQueuedEventPerIterationInOrder)
 {
     window.events = {windowEvent(sf::Event::MouseMoved), keyEvent(sf::Event::KeyPressed, sf::Keyboard::Up),
-                     keyEvent(sf::Event::KeyPressed, sf::Keyboard::Up), keyEvent(sf::Event::KeyReleased, sf::Keyboard::Up),
+                     keyEvent(sf::Event::KeyPressed, sf::Keyboard::Up),
+                     keyEvent(sf::Event::KeyReleased, sf::Keyboard::Up),
                      keyEvent(sf::Event::KeyReleased, sf::Keyboard::Left)};
     frameClock.iterationLength = sf::milliseconds(1);
 
@@ -294,4 +294,4 @@ TEST_F(GameLoop, CatchInTheIterationThatReachesTick599IsALoss)
     EXPECT_EQ(gameTime.tickCount, 599);
     EXPECT_TRUE(window.shownFrames.empty()) << "the green picture is never seen";
 }
-} // namespace
+}  // namespace

@@ -8,11 +8,10 @@ namespace
 {
 // The target cell of each row in order, written out independently of the
 // table in the game so that a mistyped row shows up here.
-const std::string kExpectedCells =
-    "5214763012543678521036745876301254301258763458"  // every 5 ticks, 5 to 230
-    "52147630125436785210367458763012543012587634580532617083562718012345678210543876"
-    "03614725863074185246420484034543147412587630142464543484047414642434540484103678"
-    "521473454374104824642840";  // every 2 ticks, 232 to 598
+const std::string kExpectedCells = "5214763012543678521036745876301254301258763458"  // every 5 ticks, 5 to 230
+                                   "52147630125436785210367458763012543012587634580532617083562718012345678210543876"
+                                   "03614725863074185246420484034543147412587630142464543484047414642434540484103678"
+                                   "521473454374104824642840";  // every 2 ticks, 232 to 598
 
 std::int32_t expectedTickOfRow(std::size_t row)
 {
@@ -38,8 +37,7 @@ TEST(HazardSchedule, LookupFindsEveryRowAndNothingElse)
 
     for (std::int32_t tick = -5; tick < 1000; ++tick)
     {
-        const std::optional<CellIndex> want =
-            tick < 0 ? std::nullopt : expected[static_cast<std::size_t>(tick)];
+        const std::optional<CellIndex> want = tick < 0 ? std::nullopt : expected[static_cast<std::size_t>(tick)];
         EXPECT_EQ(hazardCellAtTick(tick), want) << "tick " << tick;
     }
 }
@@ -76,4 +74,4 @@ TEST(PendingHazardStep, MovesTheHazardAndKeepsThePendingCell)
     pendingHazardStep(std::nullopt, scene);
     EXPECT_EQ(scene.hazardCell, 5);
 }
-} // namespace
+}  // namespace

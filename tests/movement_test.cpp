@@ -73,4 +73,4 @@ TEST(ApplyArrowKey, OtherKeysNeverMove)
         EXPECT_EQ(scene.playerCell, 4);
     }
 }
-} // namespace
+}  // namespace

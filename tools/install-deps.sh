@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, the Debian packages that Velbora needs and that are missing.
-# Usage: install-deps.sh play|test
+# Usage: install-deps.sh play|test|bench
 set -euo pipefail
 
-build_packages=(g++ cmake make pkg-config libsfml-dev)
+build_packages=(g++ cmake make libsfml-dev)
 # Mesa's software OpenGL and a virtual X server, for machines without a display.
 display_packages=(xvfb xauth libgl1-mesa-dri)
-test_packages=(libgtest-dev libx11-dev libxtst-dev desktop-file-utils dpkg-dev file)
+test_packages=(libgtest-dev libx11-dev libxtst-dev desktop-file-utils dpkg-dev file
+    libbenchmark-dev clang-tidy clang-format valgrind)
+bench_packages=(libbenchmark-dev)
 
 case "${1:-}" in
     play) wanted=("${build_packages[@]}" "${display_packages[@]}") ;;
     test) wanted=("${build_packages[@]}" "${display_packages[@]}" "${test_packages[@]}") ;;
-    *) echo "usage: $0 play|test" >&2; exit 2 ;;
+    bench) wanted=("${build_packages[@]}" "${display_packages[@]}" "${bench_packages[@]}") ;;
+    *) echo "usage: $0 play|test|bench" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -8,14 +8,16 @@ void placeTile(sf::VertexArray& vertices, std::size_t firstVertex, CellIndex k)
     for (std::size_t i = 0; i < corners.size(); ++i)
         vertices[firstVertex + i].position = corners[i];
 }
-} // namespace
+}  // namespace
 
 std::array<sf::Vector2f, 4> cellQuad(CellIndex k)
 {
-    const float x0 = kCellSize * static_cast<float>(k % kBoardColumns);
-    const float y0 = kCellSize * static_cast<float>(k / kBoardColumns);
-    return {sf::Vector2f(x0, y0), sf::Vector2f(x0 + kCellSize, y0),
-            sf::Vector2f(x0 + kCellSize, y0 + kCellSize), sf::Vector2f(x0, y0 + kCellSize)};
+    const int row = k / kBoardColumns;
+    const int column = k % kBoardColumns;
+    const float x0 = kCellSize * static_cast<float>(column);
+    const float y0 = kCellSize * static_cast<float>(row);
+    return {sf::Vector2f(x0, y0), sf::Vector2f(x0 + kCellSize, y0), sf::Vector2f(x0 + kCellSize, y0 + kCellSize),
+            sf::Vector2f(x0, y0 + kCellSize)};
 }
 
 void shadeQuad(sf::VertexArray& vertices, std::size_t firstVertex, sf::Color bright, sf::Color dark)
@@ -28,8 +30,7 @@ void shadeQuad(sf::VertexArray& vertices, std::size_t firstVertex, sf::Color bri
 
 Scene setUpScene()
 {
-    Scene scene{sf::VertexArray(sf::Quads, 8), sf::VertexArray(sf::Quads, 4), kPlayerStartCell,
-                kHazardStartCell};
+    Scene scene{sf::VertexArray(sf::Quads, 8), sf::VertexArray(sf::Quads, 4), kPlayerStartCell, kHazardStartCell};
     placePlayerTile(scene, kPlayerStartCell);
     placeHazardTile(scene, kHazardStartCell);
     shadeQuad(scene.sceneVertices, kPlayerFirstVertex, sf::Color(0, 0, kBrightShade), sf::Color(0, 0, kDarkShade));

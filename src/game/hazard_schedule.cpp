@@ -1,6 +1,7 @@
 #include "game/hazard_schedule.h"
 
-// Every 5 ticks up to tick 230, then every 2 ticks up to tick 598.
+// Every 5 ticks up to tick 230, then every 2 ticks up to tick 598; ten rows a line.
+// clang-format off
 constexpr std::array<HazardMove, kHazardScheduleRows> HazardSchedule{{
     {5, 5}, {10, 2}, {15, 1}, {20, 4}, {25, 7}, {30, 6}, {35, 3}, {40, 0}, {45, 1}, {50, 2},
     {55, 5}, {60, 4}, {65, 3}, {70, 6}, {75, 7}, {80, 8}, {85, 5}, {90, 2}, {95, 1}, {100, 0},
@@ -26,6 +27,7 @@ constexpr std::array<HazardMove, kHazardScheduleRows> HazardSchedule{{
     {560, 7}, {562, 3}, {564, 4}, {566, 5}, {568, 4}, {570, 3}, {572, 7}, {574, 4}, {576, 1}, {578, 0},
     {580, 4}, {582, 8}, {584, 2}, {586, 4}, {588, 6}, {590, 4}, {592, 2}, {594, 8}, {596, 4}, {598, 0},
 }};
+// clang-format on
 
 namespace
 {
@@ -41,7 +43,7 @@ constexpr std::array<CellIndex, kLastScheduledTick + 1> makeCellByTick()
 }
 
 constexpr std::array<CellIndex, kLastScheduledTick + 1> kCellByTick = makeCellByTick();
-} // namespace
+}  // namespace
 
 std::optional<CellIndex> hazardCellAtTick(std::int32_t tick)
 {

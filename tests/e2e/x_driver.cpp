@@ -1,7 +1,7 @@
 #include "x_driver.h"
 
-#include <X11/Xlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
@@ -71,7 +71,7 @@ Look lookOf(Rgb c)
         return Look::Green;
     return Look::Other;
 }
-} // namespace
+}  // namespace
 
 VirtualDisplay::VirtualDisplay()
 {
@@ -85,8 +85,8 @@ VirtualDisplay::VirtualDisplay()
         dieWithParent();
         close(ready[0]);
         const std::string fd = std::to_string(ready[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-               "-noreset", static_cast<char*>(nullptr));
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
+               static_cast<char*>(nullptr));
         _exit(127);
     }
     close(ready[1]);
@@ -136,7 +136,8 @@ GameProcess::~GameProcess()
 std::optional<int> GameProcess::waitForExit(std::chrono::milliseconds limit)
 {
     waitUntil(
-        [&] {
+        [&]
+        {
             int status = 0;
             if (exitStatus_ || waitpid(pid_, &status, WNOHANG) != pid_)
                 return exitStatus_.has_value();
@@ -182,7 +183,8 @@ XDriver::~XDriver()
 bool XDriver::waitForGameWindow(std::chrono::milliseconds limit)
 {
     const bool found = waitUntil(
-        [&] {
+        [&]
+        {
             ::Window root, parent, *children = nullptr;
             unsigned int count = 0;
             if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count))
@@ -190,8 +192,8 @@ bool XDriver::waitForGameWindow(std::chrono::milliseconds limit)
             for (unsigned int i = 0; i < count && !gameWindow_; ++i)
             {
                 XWindowAttributes attributes;
-                if (XGetWindowAttributes(display_, children[i], &attributes) &&
-                    attributes.map_state == IsViewable && isTitled(display_, children[i], "Velbora"))
+                if (XGetWindowAttributes(display_, children[i], &attributes) && attributes.map_state == IsViewable &&
+                    isTitled(display_, children[i], "Velbora"))
                     gameWindow_ = children[i];
             }
             if (children)
@@ -242,15 +244,14 @@ Frame XDriver::capture()
         return frame;
     frame.width = attributes.width;
     frame.height = attributes.height;
-    frame.pixels.reserve(static_cast<std::size_t>(frame.width * frame.height));
+    frame.pixels.reserve(static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height));
     for (int y = 0; y < frame.height; ++y)
         for (int x = 0; x < frame.width; ++x)
         {
             // Read 32-bit pixels straight from the image; XGetPixel is far slower.
+            const char* row = image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line;
             const unsigned long pixel =
-                image->bits_per_pixel == 32
-                    ? reinterpret_cast<const std::uint32_t*>(image->data + y * image->bytes_per_line)[x]
-                    : XGetPixel(image, x, y);
+                image->bits_per_pixel == 32 ? reinterpret_cast<const std::uint32_t*>(row)[x] : XGetPixel(image, x, y);
             frame.pixels.push_back(Rgb{channel(pixel, image->red_mask), channel(pixel, image->green_mask),
                                        channel(pixel, image->blue_mask)});
         }
@@ -313,7 +314,8 @@ void XDriver::focusOtherWindow()
     XMapRaised(display_, otherWindow_);
     flush();
     waitUntil(
-        [&] {
+        [&]
+        {
             XWindowAttributes attributes;
             return XGetWindowAttributes(display_, otherWindow_, &attributes) && attributes.map_state == IsViewable;
         },

@@ -17,13 +17,12 @@
 #include <vector>
 
 // Xlib's own header stays out: its macros (None, Bool, Status) clash with GoogleTest.
-struct _XDisplay;
+struct _XDisplay;  // NOLINT(bugprone-reserved-identifier): Xlib's own name for a display
 
 using namespace std::chrono_literals;
 
 // Polls `condition` until it holds or `limit` has passed; true if it held.
-template <typename Condition>
-bool waitUntil(Condition condition, std::chrono::milliseconds limit)
+template <typename Condition> bool waitUntil(Condition condition, std::chrono::milliseconds limit)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!condition())
@@ -36,8 +35,7 @@ bool waitUntil(Condition condition, std::chrono::milliseconds limit)
 }
 
 // True if `condition` keeps holding for the whole of `span`.
-template <typename Condition>
-bool holdsFor(Condition condition, std::chrono::milliseconds span)
+template <typename Condition> bool holdsFor(Condition condition, std::chrono::milliseconds span)
 {
     return !waitUntil([&] { return !condition(); }, span);
 }
@@ -98,7 +96,10 @@ struct Frame
     std::vector<Rgb> pixels;
 
     bool empty() const { return pixels.empty(); }
-    Rgb at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
+    Rgb at(int x, int y) const
+    {
+        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+    }
     Look cellLook(CellIndex cell) const;
     // The cell the tile of this look is on, or kNoCell.
     CellIndex cellWith(Look look) const;
@@ -121,12 +122,12 @@ public:
 
     Frame capture();
     // Waits for a frame that satisfies `condition`; returns it, or an empty frame.
-    template <typename Condition>
-    Frame waitForFrame(Condition condition, std::chrono::milliseconds limit)
+    template <typename Condition> Frame waitForFrame(Condition condition, std::chrono::milliseconds limit)
     {
         Frame found;
         waitUntil(
-            [&] {
+            [&]
+            {
                 Frame frame = capture();
                 if (frame.empty() || !condition(frame))
                     return false;

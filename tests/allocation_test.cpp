@@ -1,0 +1,106 @@
+// Counts every heap allocation made while the game's own steps run: the loop
+// must change its state in place and allocate nothing per iteration.
+
+#include "app/game_loop.h"
+#include "silent_window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <new>
+
+namespace
+{
+bool counting = false;
+long allocations = 0;
+
+void countAllocation()
+{
+    if (counting)
+        ++allocations;
+}
+}  // namespace
+
+// glibc's own allocator, under the names it exports for code that wraps malloc.
+// NOLINTBEGIN(bugprone-reserved-identifier,readability-inconsistent-declaration-parameter-name)
+extern "C" void* __libc_malloc(std::size_t size);
+extern "C" void* __libc_calloc(std::size_t count, std::size_t size);
+extern "C" void* __libc_realloc(void* pointer, std::size_t size);
+extern "C" void __libc_free(void* pointer);
+
+extern "C" void* malloc(std::size_t size)
+{
+    countAllocation();
+    return __libc_malloc(size);
+}
+
+extern "C" void* calloc(std::size_t count, std::size_t size)
+{
+    countAllocation();
+    return __libc_calloc(count, size);
+}
+
+extern "C" void* realloc(void* pointer, std::size_t size)
+{
+    countAllocation();
+    return __libc_realloc(pointer, size);
+}
+
+// NOLINTEND(bugprone-reserved-identifier,readability-inconsistent-declaration-parameter-name)
+
+void* operator new(std::size_t size)
+{
+    countAllocation();
+    if (void* memory = __libc_malloc(size ? size : 1))
+        return memory;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* memory) noexcept
+{
+    __libc_free(memory);
+}
+
+void operator delete(void* memory, std::size_t) noexcept
+{
+    __libc_free(memory);
+}
+
+namespace
+{
+TEST(Allocations, NoneInTenThousandIterationsOfTheGamesSteps)
+{
+    SilentWindow<16> window{playScript()};
+    FixedStepClock frameClock{sf::milliseconds(10)};  // a thousand ticks: play, then the win
+    Scene scene = setUpScene();
+    GameTime gameTime;
+    std::optional<CellIndex> pendingHazardCell;
+    sf::Event event{};
+
+    allocations = 0;
+    counting = true;
+    for (int i = 0; i < 10'000; ++i)
+    {
+        if (!runGameLoopIteration(window, frameClock, scene, gameTime, pendingHazardCell, event))
+        {
+            // Caught: step off the hazard and play on.
+            placePlayerTile(scene, (scene.hazardCell + 1) % 9);
+            window.open = true;
+        }
+    }
+    counting = false;
+
+    EXPECT_EQ(allocations, 0);
+    EXPECT_GT(gameTime.tickCount, 598) << "the script should reach the win";
+}
+
+TEST(Allocations, CounterSeesAnAllocation)
+{
+    allocations = 0;
+    counting = true;
+    auto* probe = new volatile int(1);
+    counting = false;
+    delete probe;
+    EXPECT_EQ(allocations, 1);
+}
+}  // namespace

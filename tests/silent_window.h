@@ -1,0 +1,77 @@
+#pragma once
+
+// Stand-ins for the window and the clock when nothing is to be drawn: they
+// replay a fixed script of events and frame durations, and allocate nothing.
+
+#include <SFML/Graphics/Color.hpp>
+#include <SFML/Graphics/RenderStates.hpp>
+#include <SFML/Graphics/VertexArray.hpp>
+#include <SFML/System/Time.hpp>
+#include <SFML/Window/Event.hpp>
+
+#include <array>
+#include <cstddef>
+
+// Replays `script` over and over, one entry per poll; an entry of type
+// Count stands for "no event pending".
+template <std::size_t N> struct SilentWindow
+{
+    std::array<sf::Event, N> script;
+    std::size_t next = 0;
+    bool open = true;
+
+    bool isOpen() const { return open; }
+    void close() { open = false; }
+
+    bool pollEvent(sf::Event& event)
+    {
+        const sf::Event& scripted = script[next];
+        next = (next + 1) % N;
+        if (!open || scripted.type == sf::Event::Count)
+            return false;
+        event = scripted;
+        return true;
+    }
+
+    void clear(sf::Color) {}
+    void draw(const sf::VertexArray&, const sf::RenderStates&) {}
+    void display() {}
+};
+
+struct FixedStepClock
+{
+    sf::Time step;
+    sf::Time restart() const { return step; }
+};
+
+inline sf::Event noEvent()
+{
+    sf::Event event{};
+    event.type = sf::Event::Count;
+    return event;
+}
+
+inline sf::Event keyReleased(sf::Keyboard::Key key)
+{
+    sf::Event event{};
+    event.type = sf::Event::KeyReleased;
+    event.key.code = key;
+    return event;
+}
+
+inline sf::Event mouseMoved()
+{
+    sf::Event event{};
+    event.type = sf::Event::MouseMoved;
+    return event;
+}
+
+// A short round of play: mostly quiet, some pointer movement, and arrows both
+// on and off the board.
+inline std::array<sf::Event, 16> playScript()
+{
+    return {noEvent(), keyReleased(sf::Keyboard::Left),  noEvent(),    mouseMoved(),
+            noEvent(), keyReleased(sf::Keyboard::Up),    noEvent(),    keyReleased(sf::Keyboard::A),
+            noEvent(), keyReleased(sf::Keyboard::Right), mouseMoved(), noEvent(),
+            noEvent(), keyReleased(sf::Keyboard::Down),  noEvent(),    keyReleased(sf::Keyboard::Down)};
+}

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Checks formatting and runs clang-tidy over the project's own code; any
+# finding fails. Usage: lint.sh BUILD_DIR (a build with compile_commands.json)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=${1:-build}
+
+mapfile -t sources < <(find src tests bench -name '*.cpp' -o -name '*.h' | sort)
+clang-format --dry-run --Werror "${sources[@]}"
+echo "clang-format: ${#sources[@]} files clean"
+
+run-clang-tidy -p "$build_dir" -quiet -j"$(nproc)" "$(pwd)/(src|tests|bench)/" >"$build_dir/clang-tidy.log" 2>&1 || {
+    grep -E 'warning:|error:' -A3 "$build_dir/clang-tidy.log" | grep -v 'warnings generated' >&2
+    echo "clang-tidy: findings above" >&2
+    exit 1
+}
+echo "clang-tidy: clean"
