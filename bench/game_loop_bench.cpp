@@ -19,6 +19,9 @@
 
 namespace
 {
+// Each scripted game runs to the win and on for a few seconds of won play.
+constexpr std::int32_t kWonTicksPerGame = 650;
+
 void BM_GameSteps(benchmark::State& state)
 {
     SilentWindow<16> window{playScript()};
@@ -32,8 +35,16 @@ void BM_GameSteps(benchmark::State& state)
     {
         if (!runGameLoopIteration(window, frameClock, scene, gameTime, pendingHazardCell, event))
         {
+            // Caught: step off the hazard and play on.
             placePlayerTile(scene, (scene.hazardCell + 1) % 9);
             window.open = true;
+        }
+        if (gameTime.tickCount > kWonTicksPerGame)
+        {
+            // Start the next game, so the measurement stays mostly in play.
+            scene = setUpScene();
+            gameTime = GameTime{};
+            pendingHazardCell.reset();
         }
         benchmark::DoNotOptimize(scene);
     }
@@ -82,8 +93,8 @@ void BM_BareInWindow(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_BareInWindow)->MinTime(1.0);
-BENCHMARK(BM_GameInWindow)->MinTime(1.0);
+BENCHMARK(BM_BareInWindow)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_GameInWindow)->MinTime(2.0)->UseRealTime();
 
 // Prints as usual, and keeps each repetition's iterations per second for the ratio.
 class RatioReporter : public benchmark::ConsoleReporter

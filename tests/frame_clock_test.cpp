@@ -94,11 +94,11 @@ TEST(FrameClockStep, CarriesSubMillisecondIterationsUntilAWholeMillisecond)
     for (int i = 0; i < 3; ++i)
         frameClockStep(sf::microseconds(300), gameTime);
     EXPECT_EQ(gameTime.elapsedMs, 0);
-    EXPECT_EQ(gameTime.carriedTime, sf::microseconds(900));
+    EXPECT_EQ(gameTime.carriedMicroseconds, 900);
 
     // 1.2 ms carried: one millisecond counts and the remaining 0.2 ms is dropped.
     frameClockStep(sf::microseconds(300), gameTime);
     EXPECT_EQ(gameTime.elapsedMs, 1);
-    EXPECT_EQ(gameTime.carriedTime, sf::Time::Zero);
+    EXPECT_EQ(gameTime.carriedMicroseconds, 0);
 }
 }  // namespace

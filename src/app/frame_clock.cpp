@@ -4,13 +4,13 @@ void frameClockStep(sf::Time measured, GameTime& gameTime)
 {
     // On a fast machine an iteration can take less than a millisecond; carry it
     // forward rather than drop it, or game time would never advance.
-    gameTime.carriedTime += measured;
-    if (gameTime.carriedTime < sf::milliseconds(1))
+    gameTime.carriedMicroseconds += measured.asMicroseconds();
+    if (gameTime.carriedMicroseconds < kMicrosecondsPerMs)
         return;
 
     // Whole milliseconds count; the rest of a millisecond is dropped.
-    const sf::Int64 wholeMs = gameTime.carriedTime.asMicroseconds() / 1000;
-    gameTime.carriedTime = sf::Time::Zero;
+    const std::int64_t wholeMs = gameTime.carriedMicroseconds / kMicrosecondsPerMs;
+    gameTime.carriedMicroseconds = 0;
 
     // At most one tick per iteration; milliseconds beyond the tick are dropped.
     if (gameTime.elapsedMs + wholeMs >= kMsPerTick)

@@ -5,8 +5,9 @@ namespace
 void placeTile(sf::VertexArray& vertices, std::size_t firstVertex, CellIndex k)
 {
     const std::array<sf::Vector2f, 4> corners = cellQuad(k);
+    sf::Vertex* tile = &vertices[firstVertex];
     for (std::size_t i = 0; i < corners.size(); ++i)
-        vertices[firstVertex + i].position = corners[i];
+        tile[i].position = corners[i];
 }
 }  // namespace
 
@@ -22,10 +23,11 @@ std::array<sf::Vector2f, 4> cellQuad(CellIndex k)
 
 void shadeQuad(sf::VertexArray& vertices, std::size_t firstVertex, sf::Color bright, sf::Color dark)
 {
-    vertices[firstVertex + 0].color = bright;
-    vertices[firstVertex + 1].color = dark;
-    vertices[firstVertex + 2].color = bright;
-    vertices[firstVertex + 3].color = dark;
+    sf::Vertex* quad = &vertices[firstVertex];
+    quad[0].color = bright;
+    quad[1].color = dark;
+    quad[2].color = bright;
+    quad[3].color = dark;
 }
 
 Scene setUpScene()

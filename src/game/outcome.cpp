@@ -2,6 +2,12 @@
 
 #include "game/hazard_schedule.h"
 
+namespace
+{
+const sf::Color kBrightGreen(0, kBrightShade, 0);
+const sf::Color kDarkGreen(0, kDarkShade, 0);
+}  // namespace
+
 bool playerIsCaught(const Scene& scene)
 {
     return scene.playerCell == scene.hazardCell;
@@ -17,12 +23,12 @@ void victoryStep(std::int32_t tickCount, Scene& scene)
     if (!gameIsWon(tickCount))
         return;
 
-    sf::VertexArray& backdrop = scene.backdropVertices;
+    sf::Vertex* backdrop = &scene.backdropVertices[0];
     backdrop[0].position = sf::Vector2f(0.f, 0.f);
     backdrop[1].position = sf::Vector2f(kBoardSize, 0.f);
     backdrop[2].position = sf::Vector2f(kBoardSize, kBoardSize);
     backdrop[3].position = sf::Vector2f(0.f, kBoardSize);
-    shadeQuad(backdrop, 0, sf::Color(0, kBrightShade, 0), sf::Color(0, kDarkShade, 0));
+    shadeQuad(scene.backdropVertices, 0, kBrightGreen, kDarkGreen);
 
     // The hazard quad keeps its place but is drawn fully transparent.
     shadeQuad(scene.sceneVertices, kHazardFirstVertex, sf::Color::Transparent, sf::Color::Transparent);

@@ -15,6 +15,7 @@ class RealGame : public testing::Test
 protected:
     VirtualDisplay display;
     XDriver x{display.name()};
+    const std::chrono::steady_clock::time_point launched = std::chrono::steady_clock::now();
     GameProcess game{display.name()};
     Frame firstFrame;
 
@@ -158,13 +159,12 @@ TEST_F(RealGame, HazardKeepsItsTimetableWhileAnotherWindowHasTheFocus)
 
 TEST_F(RealGame, StandingStillIsCaughtByTheFourthMove)
 {
-    const auto started = std::chrono::steady_clock::now();
     EXPECT_TRUE(hazardShownOn(1)) << "the third move, just before the catch";
     const std::optional<int> status = game.waitForExit(20s);
     ASSERT_TRUE(status) << "still running: never caught";
     EXPECT_EQ(*status, 0);
-    // Game time never runs ahead of real time: tick 20 takes at least two seconds.
-    EXPECT_GE(std::chrono::steady_clock::now() - started, 2s);
+    // Game time never runs ahead of real time: tick 20 comes two seconds after launch at the soonest.
+    EXPECT_GE(std::chrono::steady_clock::now() - launched, 2s);
     EXPECT_FALSE(x.gameWindowExists());
 }
 
