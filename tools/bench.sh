@@ -9,4 +9,4 @@ cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DVELBO
 cmake --build build-bench --target velbora_bench -j"$(nproc)"
 
 xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" \
-    build-bench/bench/velbora_bench --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true "$@"
+    build-bench/bench/velbora_bench --benchmark_repetitions=20 --benchmark_enable_random_interleaving=true "$@"
