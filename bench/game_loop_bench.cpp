@@ -25,29 +25,14 @@ constexpr std::int32_t kWonTicksPerGame = 650;
 
 void BM_GameSteps(benchmark::State& state)
 {
-    SilentWindow<16> window{playScript()};
-    FixedStepClock frameClock{sf::milliseconds(10)};
-    Scene scene = setUpScene();
-    GameTime gameTime;
-    std::optional<CellIndex> pendingHazardCell;
-    sf::Event event{};
-
+    ScriptedGame game;
     for (auto _ : state)  // NOLINT(clang-analyzer-deadcode.DeadStores): the library's loop idiom
     {
-        if (!runGameLoopIteration(window, frameClock, scene, gameTime, pendingHazardCell, event))
-        {
-            // Caught: step off the hazard and play on.
-            placePlayerTile(scene, (scene.hazardCell + 1) % 9);
-            window.open = true;
-        }
-        if (gameTime.tickCount > kWonTicksPerGame)
-        {
-            // Start the next game, so the measurement stays mostly in play.
-            scene = setUpScene();
-            gameTime = GameTime{};
-            pendingHazardCell.reset();
-        }
-        benchmark::DoNotOptimize(scene);
+        game.iterate();
+        // Start the next game, so the measurement stays mostly in play.
+        if (game.gameTime.tickCount > kWonTicksPerGame)
+            game = ScriptedGame{};
+        benchmark::DoNotOptimize(game.scene);
     }
     state.SetItemsProcessed(state.iterations());
 }

@@ -1,7 +1,6 @@
 // Counts every heap allocation made while the game's own steps run: the loop
 // must change its state in place and allocate nothing per iteration.
 
-#include "app/game_loop.h"
 #include "silent_window.h"
 
 #include <gtest/gtest.h>
@@ -70,28 +69,16 @@ namespace
 {
 TEST(Allocations, NoneInTenThousandIterationsOfTheGamesSteps)
 {
-    SilentWindow<16> window{playScript()};
-    FixedStepClock frameClock{sf::milliseconds(10)};  // a thousand ticks: play, then the win
-    Scene scene = setUpScene();
-    GameTime gameTime;
-    std::optional<CellIndex> pendingHazardCell;
-    sf::Event event{};
+    ScriptedGame game;  // a thousand ticks: play, then the win
 
     allocations = 0;
     counting = true;
     for (int i = 0; i < 10'000; ++i)
-    {
-        if (!runGameLoopIteration(window, frameClock, scene, gameTime, pendingHazardCell, event))
-        {
-            // Caught: step off the hazard and play on.
-            placePlayerTile(scene, (scene.hazardCell + 1) % 9);
-            window.open = true;
-        }
-    }
+        game.iterate();
     counting = false;
 
     EXPECT_EQ(allocations, 0);
-    EXPECT_GT(gameTime.tickCount, 598) << "the script should reach the win";
+    EXPECT_GT(game.gameTime.tickCount, 598) << "the script should reach the win";
 }
 
 TEST(Allocations, CounterSeesAnAllocation)

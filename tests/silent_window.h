@@ -2,6 +2,9 @@
 
 // Stand-ins for the window and the clock when nothing is to be drawn: they
 // replay a fixed script of events and frame durations, and allocate nothing.
+// ScriptedGame plays the real loop with them.
+
+#include "app/game_loop.h"
 
 #include <SFML/Graphics/Color.hpp>
 #include <SFML/Graphics/RenderStates.hpp>
@@ -11,6 +14,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 
 // Replays `script` over and over, one entry per poll; an entry of type
 // Count stands for "no event pending".
@@ -75,3 +79,25 @@ inline std::array<sf::Event, 16> playScript()
             noEvent(), keyReleased(sf::Keyboard::Right), mouseMoved(), noEvent(),
             noEvent(), keyReleased(sf::Keyboard::Down),  noEvent(),    keyReleased(sf::Keyboard::Down)};
 }
+
+// The real game loop over playScript(), 10 ms an iteration: a thousand
+// iterations make a hundred ticks. A catch does not end it: the player steps
+// off the hazard and play goes on, through the win and beyond.
+struct ScriptedGame
+{
+    SilentWindow<16> window{playScript()};
+    FixedStepClock frameClock{sf::milliseconds(10)};
+    Scene scene = setUpScene();
+    GameTime gameTime;
+    std::optional<CellIndex> pendingHazardCell;
+    sf::Event event{};
+
+    void iterate()
+    {
+        if (!runGameLoopIteration(window, frameClock, scene, gameTime, pendingHazardCell, event))
+        {
+            placePlayerTile(scene, (scene.hazardCell + 1) % 9);
+            window.open = true;
+        }
+    }
+};

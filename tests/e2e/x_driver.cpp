@@ -5,10 +5,8 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/prctl.h>
@@ -44,14 +42,20 @@ void stopProcess(pid_t pid)
     }
 }
 
-bool isTitled(::Display* display, ::Window window, const char* title)
+std::string windowTitle(::Display* display, ::Window window)
 {
     char* name = nullptr;
     if (!XFetchName(display, window, &name) || !name)
-        return false;
-    const bool match = std::strcmp(name, title) == 0;
+        return {};
+    std::string title = name;
     XFree(name);
-    return match;
+    return title;
+}
+
+bool isViewable(::Display* display, ::Window window)
+{
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
 }
 
 int channel(unsigned long pixel, unsigned long mask)
@@ -190,12 +194,8 @@ bool XDriver::waitForGameWindow(std::chrono::milliseconds limit)
             if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count))
                 return false;
             for (unsigned int i = 0; i < count && !gameWindow_; ++i)
-            {
-                XWindowAttributes attributes;
-                if (XGetWindowAttributes(display_, children[i], &attributes) && attributes.map_state == IsViewable &&
-                    isTitled(display_, children[i], "Velbora"))
+                if (isViewable(display_, children[i]) && windowTitle(display_, children[i]) == "Velbora")
                     gameWindow_ = children[i];
-            }
             if (children)
                 XFree(children);
             return gameWindow_ != 0;
@@ -211,12 +211,7 @@ bool XDriver::waitForGameWindow(std::chrono::milliseconds limit)
 
 std::string XDriver::gameWindowTitle()
 {
-    char* name = nullptr;
-    if (!XFetchName(display_, gameWindow_, &name) || !name)
-        return {};
-    std::string title = name;
-    XFree(name);
-    return title;
+    return windowTitle(display_, gameWindow_);
 }
 
 std::array<int, 2> XDriver::gameWindowSize()
@@ -313,13 +308,7 @@ void XDriver::focusOtherWindow()
     XSelectInput(display_, otherWindow_, KeyPressMask | KeyReleaseMask);
     XMapRaised(display_, otherWindow_);
     flush();
-    waitUntil(
-        [&]
-        {
-            XWindowAttributes attributes;
-            return XGetWindowAttributes(display_, otherWindow_, &attributes) && attributes.map_state == IsViewable;
-        },
-        5s);
+    waitUntil([&] { return isViewable(display_, otherWindow_); }, 5s);
     XSetInputFocus(display_, otherWindow_, RevertToPointerRoot, CurrentTime);
     flush();
 }
