@@ -5,6 +5,7 @@
 // Needs a display; bench.sh provides a virtual one.
 
 #include "app/game_loop.h"
+#include "compat/sfml.h"
 #include "silent_window.h"
 
 #include <SFML/Graphics/RenderWindow.hpp>
@@ -40,16 +41,16 @@ BENCHMARK(BM_GameSteps);
 
 // The game's own window parameters: 600 x 600, no depth or stencil, OpenGL 2.0.
 constexpr unsigned int kWindowSize = 600;
-const sf::ContextSettings kContext(0, 0, 0, 2, 0);
+const sf::ContextSettings kContext{0, 0, 0, 2, 0};
 
 void BM_GameInWindow(benchmark::State& state)
 {
-    sf::RenderWindow window(sf::VideoMode(kWindowSize, kWindowSize, 32), "Velbora bench", sf::Style::Default, kContext);
+    sf::RenderWindow window = openWindow(kWindowSize, kWindowSize, 32, "Velbora bench", sf::Style::Default, kContext);
     sf::Clock frameClock;
     Scene scene = setUpScene();
     GameTime gameTime;
     std::optional<CellIndex> pendingHazardCell;
-    sf::Event event{};
+    EventRecord event{};
 
     for (auto _ : state)  // NOLINT(clang-analyzer-deadcode.DeadStores): the library's loop idiom
     {
@@ -63,15 +64,15 @@ void BM_GameInWindow(benchmark::State& state)
 
 void BM_BareInWindow(benchmark::State& state)
 {
-    sf::RenderWindow window(sf::VideoMode(kWindowSize, kWindowSize, 32), "Velbora bench", sf::Style::Default, kContext);
+    sf::RenderWindow window = openWindow(kWindowSize, kWindowSize, 32, "Velbora bench", sf::Style::Default, kContext);
     const Scene scene = setUpScene();
     sf::VertexArray backdrop = scene.backdropVertices;
     sf::VertexArray tiles = scene.sceneVertices;
-    sf::Event event{};
+    EventRecord event{};
 
     for (auto _ : state)  // NOLINT(clang-analyzer-deadcode.DeadStores): the library's loop idiom
     {
-        window.pollEvent(event);
+        pollOneEvent(window, event);
         window.clear(sf::Color::Black);
         window.draw(backdrop, sf::RenderStates::Default);
         window.draw(tiles, sf::RenderStates::Default);

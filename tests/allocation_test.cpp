@@ -10,8 +10,10 @@
 
 namespace
 {
-bool counting = false;
-long allocations = 0;
+// Volatile, because a compiler may assume that operator new reads and writes
+// no state of the program's own, and move these stores across it.
+volatile bool counting = false;
+volatile long allocations = 0;
 
 void countAllocation()
 {
@@ -83,11 +85,14 @@ TEST(Allocations, NoneInTenThousandIterationsOfTheGamesSteps)
 
 TEST(Allocations, CounterSeesAnAllocation)
 {
+    // The pointer escapes through a volatile, so the compiler cannot leave the
+    // allocation out as it may for a new and delete that nothing else sees.
+    static int* volatile escaped = nullptr;
     allocations = 0;
     counting = true;
-    auto* probe = new volatile int(1);
+    escaped = new int(1);
     counting = false;
-    delete probe;
+    delete escaped;
     EXPECT_EQ(allocations, 1);
 }
 }  // namespace

@@ -1,3 +1,4 @@
+#include "compat/sfml.h"
 #include "game/board.h"
 
 #include <gtest/gtest.h>
@@ -35,15 +36,38 @@ INSTANTIATE_TEST_SUITE_P(AllCells, CellQuadTest,
                                          CellCorners{7, {{{200, 400}, {400, 400}, {400, 600}, {200, 600}}}},
                                          CellCorners{8, {{{400, 400}, {600, 400}, {600, 600}, {400, 600}}}}));
 
+// A quad's four corners as drawn: each vertex of the quad must hold its
+// corner's position and colour (a corner may be held by more than one vertex).
+struct QuadCorners
+{
+    std::array<sf::Vector2f, 4> positions;
+    std::array<sf::Color, 4> colours;
+};
+
+QuadCorners quadAt(const sf::VertexArray& vertices, std::size_t first)
+{
+    QuadCorners quad;
+    for (std::size_t corner = 0; corner < 4; ++corner)
+    {
+        quad.positions[corner] = vertices[first + kQuadVertexOfCorner[corner]].position;
+        quad.colours[corner] = vertices[first + kQuadVertexOfCorner[corner]].color;
+    }
+    for (std::size_t i = 0; i < kVerticesPerQuad; ++i)
+    {
+        EXPECT_EQ(vertices[first + i].position, quad.positions[kQuadCornerOfVertex[i]]) << "vertex " << first + i;
+        EXPECT_EQ(vertices[first + i].color, quad.colours[kQuadCornerOfVertex[i]]) << "vertex " << first + i;
+    }
+    return quad;
+}
+
 std::array<sf::Vector2f, 4> positions(const sf::VertexArray& vertices, std::size_t first)
 {
-    return {vertices[first].position, vertices[first + 1].position, vertices[first + 2].position,
-            vertices[first + 3].position};
+    return quadAt(vertices, first).positions;
 }
 
 std::array<sf::Color, 4> colours(const sf::VertexArray& vertices, std::size_t first)
 {
-    return {vertices[first].color, vertices[first + 1].color, vertices[first + 2].color, vertices[first + 3].color};
+    return quadAt(vertices, first).colours;
 }
 
 const std::array<sf::Color, 4> kBlueShades{sf::Color(0, 0, 255, 255), sf::Color(0, 0, 175, 255),
@@ -58,17 +82,17 @@ TEST(SetUpScene, BlueTileOnCentreRedTileBottomRightBackdropEmpty)
     EXPECT_EQ(scene.playerCell, 4);
     EXPECT_EQ(scene.hazardCell, 8);
 
-    ASSERT_EQ(scene.sceneVertices.getVertexCount(), 8u);
-    EXPECT_EQ(scene.sceneVertices.getPrimitiveType(), sf::Quads);
-    EXPECT_EQ(positions(scene.sceneVertices, 0), cellQuad(4));
-    EXPECT_EQ(positions(scene.sceneVertices, 4), cellQuad(8));
-    EXPECT_EQ(colours(scene.sceneVertices, 0), kBlueShades);
-    EXPECT_EQ(colours(scene.sceneVertices, 4), kRedShades);
+    ASSERT_EQ(scene.sceneVertices.getVertexCount(), 2 * kVerticesPerQuad);
+    EXPECT_EQ(scene.sceneVertices.getPrimitiveType(), kQuadPrimitive);
+    EXPECT_EQ(positions(scene.sceneVertices, kPlayerFirstVertex), cellQuad(4));
+    EXPECT_EQ(positions(scene.sceneVertices, kHazardFirstVertex), cellQuad(8));
+    EXPECT_EQ(colours(scene.sceneVertices, kPlayerFirstVertex), kBlueShades);
+    EXPECT_EQ(colours(scene.sceneVertices, kHazardFirstVertex), kRedShades);
 
-    // Four default vertices: a quad of zero area at the origin.
-    ASSERT_EQ(scene.backdropVertices.getVertexCount(), 4u);
-    EXPECT_EQ(scene.backdropVertices.getPrimitiveType(), sf::Quads);
-    for (std::size_t i = 0; i < 4; ++i)
+    // Default vertices only: a quad of zero area at the origin.
+    ASSERT_EQ(scene.backdropVertices.getVertexCount(), kVerticesPerQuad);
+    EXPECT_EQ(scene.backdropVertices.getPrimitiveType(), kQuadPrimitive);
+    for (std::size_t i = 0; i < kVerticesPerQuad; ++i)
     {
         EXPECT_EQ(scene.backdropVertices[i].position, sf::Vector2f(0, 0));
         EXPECT_EQ(scene.backdropVertices[i].color, sf::Color::White);
@@ -84,11 +108,11 @@ TEST(PlaceTile, MovesOnlyThatTilesPositions)
 
     EXPECT_EQ(scene.playerCell, 0);
     EXPECT_EQ(scene.hazardCell, 5);
-    EXPECT_EQ(positions(scene.sceneVertices, 0), cellQuad(0));
-    EXPECT_EQ(positions(scene.sceneVertices, 4), cellQuad(5));
-    EXPECT_EQ(colours(scene.sceneVertices, 0), kBlueShades);
-    EXPECT_EQ(colours(scene.sceneVertices, 4), kRedShades);
-    for (std::size_t i = 0; i < 8; ++i)
+    EXPECT_EQ(positions(scene.sceneVertices, kPlayerFirstVertex), cellQuad(0));
+    EXPECT_EQ(positions(scene.sceneVertices, kHazardFirstVertex), cellQuad(5));
+    EXPECT_EQ(colours(scene.sceneVertices, kPlayerFirstVertex), kBlueShades);
+    EXPECT_EQ(colours(scene.sceneVertices, kHazardFirstVertex), kRedShades);
+    for (std::size_t i = 0; i < scene.sceneVertices.getVertexCount(); ++i)
         EXPECT_EQ(scene.sceneVertices[i].texCoords, sf::Vector2f(0, 0));
 }
 }  // namespace

@@ -2,13 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace
 {
 struct PaceRow
 {
-    sf::Int64 iterationUs;
+    std::int64_t iterationUs;
     std::int32_t iterationsPerTick;
-    sf::Int64 usUntilTick599;
+    std::int64_t usUntilTick599;
 };
 
 void PrintTo(const PaceRow& row, std::ostream* out)
@@ -52,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(IterationLengths, FrameClockPace,
 struct StepCase
 {
     std::int32_t elapsedMsBefore;
-    sf::Int64 iterationUs;
+    std::int64_t iterationUs;
     std::int32_t elapsedMsAfter;
     std::int32_t ticksCounted;
 };

@@ -1,4 +1,5 @@
 #include "app/game_loop.h"
+#include "compat/sfml.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ struct ScriptedWindow
     bool isOpen() const { return open; }
     void close() { open = false; }
 
-    bool pollEvent(sf::Event& event)
+    bool pollEvent(EventRecord& event)
     {
         if (!open || events.empty())
             return false;
@@ -61,21 +62,6 @@ struct ScriptedClock
     sf::Time restart() { return iterationLength; }
 };
 
-sf::Event keyEvent(sf::Event::EventType type, sf::Keyboard::Key key)
-{
-    sf::Event event{};
-    event.type = type;
-    event.key.code = key;
-    return event;
-}
-
-sf::Event windowEvent(sf::Event::EventType type)
-{
-    sf::Event event{};
-    event.type = type;
-    return event;
-}
-
 class GameLoop : public testing::Test
 {
 protected:
@@ -84,7 +70,7 @@ protected:
     Scene scene = setUpScene();
     GameTime gameTime;
     std::optional<CellIndex> pendingHazardCell;
-    sf::Event event{};
+    EventRecord event{};
 
     bool iterate() { return runGameLoopIteration(window, frameClock, scene, gameTime, pendingHazardCell, event); }
 
@@ -94,19 +80,19 @@ protected:
             ASSERT_TRUE(iterate());
     }
 
-    void releaseKey(sf::Keyboard::Key key) { window.events.push_back(keyEvent(sf::Event::KeyReleased, key)); }
+    void releaseKey(sf::Keyboard::Key key) { window.events.push_back(keyReleaseEvent(key)); }
 
     // An arrow that leads off the hazard's path: neither onto it nor where it is due.
     sf::Keyboard::Key safeStep() const
     {
         for (const sf::Keyboard::Key key :
-             {sf::Keyboard::Left, sf::Keyboard::Right, sf::Keyboard::Up, sf::Keyboard::Down})
+             {sf::Keyboard::Key::Left, sf::Keyboard::Key::Right, sf::Keyboard::Key::Up, sf::Keyboard::Key::Down})
         {
             const std::optional<CellIndex> target = arrowKeyTarget(key, scene.playerCell);
             if (target && target != scene.hazardCell && target != pendingHazardCell)
                 return key;
         }
-        return sf::Keyboard::Unknown;
+        return sf::Keyboard::Key::Unknown;
     }
 
     const sf::VertexArray& lastShownScene() const { return window.shownFrames.back().drawn.at(1); }
@@ -129,18 +115,16 @@ TEST_F(GameLoop, FirstFrameIsTheSetUpBoardOnBlack)
     const Frame& frame = window.shownFrames.front();
     EXPECT_EQ(frame.clearColour, sf::Color(0, 0, 0, 255));
     ASSERT_EQ(frame.drawn.size(), 2u);
-    EXPECT_EQ(frame.drawn[0].getVertexCount(), 4u);  // the empty backdrop first
+    EXPECT_EQ(frame.drawn[0].getVertexCount(), kVerticesPerQuad);  // the empty backdrop first
     EXPECT_EQ(frame.drawn[0][2].position, sf::Vector2f(0, 0));
-    EXPECT_EQ(cellOf(frame.drawn[1], 0), 4);
-    EXPECT_EQ(cellOf(frame.drawn[1], 4), 8);
+    EXPECT_EQ(cellOf(frame.drawn[1], kPlayerFirstVertex), 4);
+    EXPECT_EQ(cellOf(frame.drawn[1], kHazardFirstVertex), 8);
 }
 
 TEST_F(GameLoop, TakesOneQueuedEventPerIterationInOrder)
 {
-    window.events = {windowEvent(sf::Event::MouseMoved), keyEvent(sf::Event::KeyPressed, sf::Keyboard::Up),
-                     keyEvent(sf::Event::KeyPressed, sf::Keyboard::Up),
-                     keyEvent(sf::Event::KeyReleased, sf::Keyboard::Up),
-                     keyEvent(sf::Event::KeyReleased, sf::Keyboard::Left)};
+    window.events = {pointerMoveEvent(), keyPressEvent(sf::Keyboard::Key::Up), keyPressEvent(sf::Keyboard::Key::Up),
+                     keyReleaseEvent(sf::Keyboard::Key::Up), keyReleaseEvent(sf::Keyboard::Key::Left)};
     frameClock.iterationLength = sf::milliseconds(1);
 
     for (int i = 0; i < 3; ++i)
@@ -149,7 +133,7 @@ TEST_F(GameLoop, TakesOneQueuedEventPerIterationInOrder)
 
     iterate();
     EXPECT_EQ(scene.playerCell, 1);
-    EXPECT_EQ(cellOf(lastShownScene(), 0), 1) << "the frame of the move already shows it";
+    EXPECT_EQ(cellOf(lastShownScene(), kPlayerFirstVertex), 1) << "the frame of the move already shows it";
 
     iterate();
     EXPECT_EQ(scene.playerCell, 0);
@@ -161,7 +145,7 @@ TEST_F(GameLoop, PlayerMoveDelaysThePendingHazardMoveByOneIteration)
     iterateUntilTick(5);
     ASSERT_EQ(pendingHazardCell, 5);
 
-    releaseKey(sf::Keyboard::Left);
+    releaseKey(sf::Keyboard::Key::Left);
     iterate();
     EXPECT_EQ(scene.playerCell, 3);
     EXPECT_EQ(scene.hazardCell, 8) << "no hazard move in the iteration of a player move";
@@ -174,7 +158,7 @@ TEST_F(GameLoop, HazardMoveLostWhenEveryIterationOfItsTickMovesThePlayer)
 {
     // One iteration per tick, so a single move takes the row's only chance.
     iterateUntilTick(5);
-    releaseKey(sf::Keyboard::Left);
+    releaseKey(sf::Keyboard::Key::Left);
     iterate();
     EXPECT_EQ(scene.hazardCell, 8);
 
@@ -188,7 +172,7 @@ TEST_F(GameLoop, HazardMoveLostWhenEveryIterationOfItsTickMovesThePlayer)
 TEST_F(GameLoop, NonMovingKeyReleaseLetsThePendingHazardMove)
 {
     iterateUntilTick(5);
-    releaseKey(sf::Keyboard::A);
+    releaseKey(sf::Keyboard::Key::A);
     iterate();
     EXPECT_EQ(scene.hazardCell, 5);
 }
@@ -203,24 +187,24 @@ TEST_F(GameLoop, HazardLandingOnThePlayerClosesBeforeDrawing)
     EXPECT_FALSE(window.open);
     EXPECT_EQ(scene.hazardCell, 4);
     EXPECT_EQ(window.shownFrames.size(), framesBefore) << "the frame of the catch is never shown";
-    EXPECT_EQ(cellOf(lastShownScene(), 4), 1);
+    EXPECT_EQ(cellOf(lastShownScene(), kHazardFirstVertex), 1);
     EXPECT_FALSE(iterate()) << "the loop ends at its next test";
 }
 
 TEST_F(GameLoop, MovingOntoTheHazardIsCaughtEvenWithItsMoveAwayPending)
 {
-    releaseKey(sf::Keyboard::Down);
+    releaseKey(sf::Keyboard::Key::Down);
     iterateUntilTick(5);
     ASSERT_EQ(scene.playerCell, 7);
     ASSERT_EQ(pendingHazardCell, 5);
 
-    releaseKey(sf::Keyboard::Right);
+    releaseKey(sf::Keyboard::Key::Right);
     iterate();
 
     EXPECT_FALSE(window.open);
     EXPECT_EQ(scene.playerCell, 8);
     EXPECT_EQ(scene.hazardCell, 8);
-    EXPECT_EQ(cellOf(lastShownScene(), 0), 7);
+    EXPECT_EQ(cellOf(lastShownScene(), kPlayerFirstVertex), 7);
 }
 
 TEST_F(GameLoop, CloseRequestEndsWithoutDrawingWhilePlayingAndAfterTheWin)
@@ -232,7 +216,7 @@ TEST_F(GameLoop, CloseRequestEndsWithoutDrawingWhilePlayingAndAfterTheWin)
         iterate();
         const std::size_t framesBefore = window.shownFrames.size();
 
-        window.events.push_back(windowEvent(sf::Event::Closed));
+        window.events.push_back(closeRequestEvent());
         EXPECT_TRUE(iterate());
         EXPECT_FALSE(window.open) << "tick " << tickCount;
         EXPECT_EQ(window.shownFrames.size(), framesBefore);
@@ -257,27 +241,28 @@ TEST_F(GameLoop, DodgingPlayerWinsAndCanThenWalkOverTheVanishedHazard)
     const std::array<sf::Vector2f, 4> corners{{{0, 0}, {600, 0}, {600, 600}, {0, 600}}};
     const std::array<sf::Color, 4> greens{sf::Color(0, 255, 0, 255), sf::Color(0, 175, 0, 255),
                                           sf::Color(0, 255, 0, 255), sf::Color(0, 175, 0, 255)};
-    for (std::size_t i = 0; i < 4; ++i)
+    for (std::size_t i = 0; i < kVerticesPerQuad; ++i)
     {
-        EXPECT_EQ(backdrop[i].position, corners[i]);
-        EXPECT_EQ(backdrop[i].color, greens[i]);
-        EXPECT_EQ(lastShownScene()[4 + i].color, sf::Color(0, 0, 0, 0));
+        EXPECT_EQ(backdrop[i].position, corners[kQuadCornerOfVertex[i]]);
+        EXPECT_EQ(backdrop[i].color, greens[kQuadCornerOfVertex[i]]);
+        EXPECT_EQ(lastShownScene()[kHazardFirstVertex + i].color, sf::Color(0, 0, 0, 0));
     }
     EXPECT_EQ(scene.hazardCell, kNoCell);
-    ASSERT_EQ(cellOf(lastShownScene(), 4), 0) << "the invisible hazard quad stays on the last row's cell";
+    ASSERT_EQ(cellOf(lastShownScene(), kHazardFirstVertex), 0)
+        << "the invisible hazard quad stays on the last row's cell";
 
     // Walk onto cell 0, where the transparent hazard quad lies: no catch, tile still blue.
     for (int i = 0; i < 2; ++i)
     {
-        releaseKey(sf::Keyboard::Left);
-        releaseKey(sf::Keyboard::Up);
+        releaseKey(sf::Keyboard::Key::Left);
+        releaseKey(sf::Keyboard::Key::Up);
     }
     for (int i = 0; i < 50; ++i)
         ASSERT_TRUE(iterate());
     ASSERT_EQ(scene.playerCell, 0);
     EXPECT_TRUE(window.open);
-    EXPECT_EQ(lastShownScene()[0].color, sf::Color(0, 0, 255, 255));
-    EXPECT_EQ(lastShownScene()[4].color.a, 0);
+    EXPECT_EQ(lastShownScene()[kPlayerFirstVertex].color, sf::Color(0, 0, 255, 255));
+    EXPECT_EQ(lastShownScene()[kHazardFirstVertex].color.a, 0);
 }
 
 TEST_F(GameLoop, CatchInTheIterationThatReachesTick599IsALoss)

@@ -1,7 +1,10 @@
+#include "compat/sfml.h"
 #include "game/hazard_schedule.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstddef>
 #include <string>
 
 namespace
@@ -64,11 +67,13 @@ TEST(PendingHazardStep, MovesTheHazardAndKeepsThePendingCell)
     pendingHazardStep(pendingHazardCell, scene);
 
     EXPECT_EQ(scene.hazardCell, 5);
-    EXPECT_EQ(scene.sceneVertices[4].position, sf::Vector2f(400, 200));
-    EXPECT_EQ(scene.sceneVertices[5].position, sf::Vector2f(600, 200));
-    EXPECT_EQ(scene.sceneVertices[6].position, sf::Vector2f(600, 400));
-    EXPECT_EQ(scene.sceneVertices[7].position, sf::Vector2f(400, 400));
-    EXPECT_EQ(scene.sceneVertices[4].color, sf::Color(255, 0, 0, 255));
+    const std::array<sf::Vector2f, 4> cell5{{{400, 200}, {600, 200}, {600, 400}, {400, 400}}};
+    for (std::size_t corner = 0; corner < 4; ++corner)
+    {
+        const sf::Vertex& vertex = scene.sceneVertices[kHazardFirstVertex + kQuadVertexOfCorner[corner]];
+        EXPECT_EQ(vertex.position, cell5[corner]) << "corner " << corner;
+        EXPECT_EQ(vertex.color.r, corner % 2 == 0 ? 255 : 175) << "corner " << corner;
+    }
     EXPECT_EQ(pendingHazardCell, 5);
 
     pendingHazardStep(std::nullopt, scene);

@@ -5,35 +5,35 @@
 // ScriptedGame plays the real loop with them.
 
 #include "app/game_loop.h"
+#include "compat/sfml.h"
 
 #include <SFML/Graphics/Color.hpp>
 #include <SFML/Graphics/RenderStates.hpp>
 #include <SFML/Graphics/VertexArray.hpp>
 #include <SFML/System/Time.hpp>
-#include <SFML/Window/Event.hpp>
 
 #include <array>
 #include <cstddef>
 #include <optional>
 
-// Replays `script` over and over, one entry per poll; an entry of type
-// Count stands for "no event pending".
+// Replays `script` over and over, one entry per poll; an empty entry stands
+// for "no event pending".
 template <std::size_t N> struct SilentWindow
 {
-    std::array<sf::Event, N> script;
+    std::array<std::optional<sf::Event>, N> script;
     std::size_t next = 0;
     bool open = true;
 
     bool isOpen() const { return open; }
     void close() { open = false; }
 
-    bool pollEvent(sf::Event& event)
+    bool pollEvent(EventRecord& event)
     {
-        const sf::Event& scripted = script[next];
+        const std::optional<sf::Event>& scripted = script[next];
         next = (next + 1) % N;
-        if (!open || scripted.type == sf::Event::Count)
+        if (!open || !scripted)
             return false;
-        event = scripted;
+        event = *scripted;
         return true;
     }
 
@@ -48,36 +48,18 @@ struct FixedStepClock
     sf::Time restart() const { return step; }
 };
 
-inline sf::Event noEvent()
-{
-    sf::Event event{};
-    event.type = sf::Event::Count;
-    return event;
-}
-
-inline sf::Event keyReleased(sf::Keyboard::Key key)
-{
-    sf::Event event{};
-    event.type = sf::Event::KeyReleased;
-    event.key.code = key;
-    return event;
-}
-
-inline sf::Event mouseMoved()
-{
-    sf::Event event{};
-    event.type = sf::Event::MouseMoved;
-    return event;
-}
-
 // A short round of play: mostly quiet, some pointer movement, and arrows both
 // on and off the board.
-inline std::array<sf::Event, 16> playScript()
+inline std::array<std::optional<sf::Event>, 16> playScript()
 {
-    return {noEvent(), keyReleased(sf::Keyboard::Left),  noEvent(),    mouseMoved(),
-            noEvent(), keyReleased(sf::Keyboard::Up),    noEvent(),    keyReleased(sf::Keyboard::A),
-            noEvent(), keyReleased(sf::Keyboard::Right), mouseMoved(), noEvent(),
-            noEvent(), keyReleased(sf::Keyboard::Down),  noEvent(),    keyReleased(sf::Keyboard::Down)};
+    using Key = sf::Keyboard::Key;
+    const std::nullopt_t none = std::nullopt;
+    // clang-format off
+    return {none, keyReleaseEvent(Key::Left),  none,               pointerMoveEvent(),
+            none, keyReleaseEvent(Key::Up),    none,               keyReleaseEvent(Key::A),
+            none, keyReleaseEvent(Key::Right), pointerMoveEvent(), none,
+            none, keyReleaseEvent(Key::Down),  none,               keyReleaseEvent(Key::Down)};
+    // clang-format on
 }
 
 // The real game loop over playScript(), 10 ms an iteration: a thousand
@@ -90,7 +72,7 @@ struct ScriptedGame
     Scene scene = setUpScene();
     GameTime gameTime;
     std::optional<CellIndex> pendingHazardCell;
-    sf::Event event{};
+    EventRecord event{};
 
     void iterate()
     {

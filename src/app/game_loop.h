@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/frame_clock.h"
+#include "compat/sfml.h"
 #include "game/board.h"
 #include "game/hazard_schedule.h"
 #include "game/movement.h"
@@ -8,7 +9,6 @@
 
 #include <SFML/Graphics/Color.hpp>
 #include <SFML/Graphics/RenderStates.hpp>
-#include <SFML/Window/Event.hpp>
 
 #include <optional>
 
@@ -20,7 +20,7 @@
 // stand-ins that script the events and the frame durations.
 template <typename Window, typename Clock>
 bool runGameLoopIteration(Window& window, Clock& frameClock, Scene& scene, GameTime& gameTime,
-                          std::optional<CellIndex>& pendingHazardCell, sf::Event& event)
+                          std::optional<CellIndex>& pendingHazardCell, EventRecord& event)
 {
     // 1. Loop test
     if (!window.isOpen())
@@ -28,11 +28,11 @@ bool runGameLoopIteration(Window& window, Clock& frameClock, Scene& scene, GameT
 
     // 2. Event step: one event per iteration; queued events wait their turn
     bool playerMoved = false;
-    if (window.pollEvent(event))
+    if (pollOneEvent(window, event))
     {
-        if (event.type == sf::Event::KeyReleased)
+        if (isKeyRelease(event))
             playerMoved = applyArrowKey(event, scene);
-        else if (event.type == sf::Event::Closed)
+        else if (isCloseRequest(event))
             window.close();
     }
 

@@ -1,5 +1,6 @@
 #include "app/frame_clock.h"
 #include "app/game_loop.h"
+#include "compat/sfml.h"
 #include "game/board.h"
 
 #include <SFML/Graphics/RenderWindow.hpp>
@@ -11,8 +12,8 @@ int main()
 {
     // Open the window: a 600 x 600 client area, no depth or stencil, OpenGL 2.0
     const unsigned int windowSize = static_cast<unsigned int>(kBoardSize);
-    sf::RenderWindow window(sf::VideoMode(windowSize, windowSize, 32), "Velbora", sf::Style::Default,
-                            sf::ContextSettings(0, 0, 0, 2, 0));
+    sf::RenderWindow window =
+        openWindow(windowSize, windowSize, 32, "Velbora", sf::Style::Default, sf::ContextSettings{0, 0, 0, 2, 0});
 
     // Start game time now, so opening the window is never counted
     sf::Clock frameClock;
@@ -23,7 +24,7 @@ int main()
     // Nothing counted and no hazard move pending yet
     GameTime gameTime;
     std::optional<CellIndex> pendingHazardCell;
-    sf::Event event{};
+    EventRecord event{};
 
     // Play until the window is closed, by request or by a collision
     while (runGameLoopIteration(window, frameClock, scene, gameTime, pendingHazardCell, event))

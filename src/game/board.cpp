@@ -1,16 +1,5 @@
 #include "game/board.h"
 
-namespace
-{
-void placeTile(sf::VertexArray& vertices, std::size_t firstVertex, CellIndex k)
-{
-    const std::array<sf::Vector2f, 4> corners = cellQuad(k);
-    sf::Vertex* tile = &vertices[firstVertex];
-    for (std::size_t i = 0; i < corners.size(); ++i)
-        tile[i].position = corners[i];
-}
-}  // namespace
-
 std::array<sf::Vector2f, 4> cellQuad(CellIndex k)
 {
     const int row = k / kBoardColumns;
@@ -21,18 +10,25 @@ std::array<sf::Vector2f, 4> cellQuad(CellIndex k)
             sf::Vector2f(x0, y0 + kCellSize)};
 }
 
-void shadeQuad(sf::VertexArray& vertices, std::size_t firstVertex, sf::Color bright, sf::Color dark)
+void setQuadCorners(sf::VertexArray& vertices, std::size_t firstVertex, const std::array<sf::Vector2f, 4>& corners)
 {
     sf::Vertex* quad = &vertices[firstVertex];
-    quad[0].color = bright;
-    quad[1].color = dark;
-    quad[2].color = bright;
-    quad[3].color = dark;
+    for (std::size_t i = 0; i < kVerticesPerQuad; ++i)
+        quad[i].position = corners[kQuadCornerOfVertex[i]];
+}
+
+void shadeQuad(sf::VertexArray& vertices, std::size_t firstVertex, sf::Color bright, sf::Color dark)
+{
+    const std::array<sf::Color, 4> shades{bright, dark, bright, dark};
+    sf::Vertex* quad = &vertices[firstVertex];
+    for (std::size_t i = 0; i < kVerticesPerQuad; ++i)
+        quad[i].color = shades[kQuadCornerOfVertex[i]];
 }
 
 Scene setUpScene()
 {
-    Scene scene{sf::VertexArray(sf::Quads, 8), sf::VertexArray(sf::Quads, 4), kPlayerStartCell, kHazardStartCell};
+    Scene scene{sf::VertexArray(kQuadPrimitive, 2 * kVerticesPerQuad),
+                sf::VertexArray(kQuadPrimitive, kVerticesPerQuad), kPlayerStartCell, kHazardStartCell};
     placePlayerTile(scene, kPlayerStartCell);
     placeHazardTile(scene, kHazardStartCell);
     shadeQuad(scene.sceneVertices, kPlayerFirstVertex, sf::Color(0, 0, kBrightShade), sf::Color(0, 0, kDarkShade));
@@ -42,12 +38,12 @@ Scene setUpScene()
 
 void placePlayerTile(Scene& scene, CellIndex k)
 {
-    placeTile(scene.sceneVertices, kPlayerFirstVertex, k);
+    setQuadCorners(scene.sceneVertices, kPlayerFirstVertex, cellQuad(k));
     scene.playerCell = k;
 }
 
 void placeHazardTile(Scene& scene, CellIndex k)
 {
-    placeTile(scene.sceneVertices, kHazardFirstVertex, k);
+    setQuadCorners(scene.sceneVertices, kHazardFirstVertex, cellQuad(k));
     scene.hazardCell = k;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "compat/sfml.h"
+
 #include <SFML/Graphics/Color.hpp>
 #include <SFML/Graphics/VertexArray.hpp>
 #include <SFML/System/Vector2.hpp>
@@ -24,23 +26,27 @@ constexpr float kBoardSize = kCellSize * kBoardColumns;
 
 // Quads are lit at the top-left and bottom-right corners and darker at the
 // other two, so the blended colours look shaded rather than flat.
-constexpr sf::Uint8 kBrightShade = 255;
-constexpr sf::Uint8 kDarkShade = 175;
+constexpr std::uint8_t kBrightShade = 255;
+constexpr std::uint8_t kDarkShade = 175;
 
+// Each tile is one quad; the hazard's comes after the player's, so it is drawn on top.
 constexpr std::size_t kPlayerFirstVertex = 0;
-constexpr std::size_t kHazardFirstVertex = 4;
+constexpr std::size_t kHazardFirstVertex = kVerticesPerQuad;
 
 // Everything that is ever drawn, and the cells the two tiles stand on.
 struct Scene
 {
-    sf::VertexArray sceneVertices;     // player tile 0-3, hazard tile 4-7
-    sf::VertexArray backdropVertices;  // covers nothing until the win
+    sf::VertexArray sceneVertices;     // the player tile, then the hazard tile
+    sf::VertexArray backdropVertices;  // one quad, covering nothing until the win
     CellIndex playerCell = kPlayerStartCell;
     CellIndex hazardCell = kHazardStartCell;
 };
 
 // Corners of cell k: top-left, top-right, bottom-right, bottom-left.
 std::array<sf::Vector2f, 4> cellQuad(CellIndex k);
+
+// Puts the quad starting at firstVertex on `corners` (positions only).
+void setQuadCorners(sf::VertexArray& vertices, std::size_t firstVertex, const std::array<sf::Vector2f, 4>& corners);
 
 // Colours the quad starting at firstVertex: bright, dark, bright, dark.
 void shadeQuad(sf::VertexArray& vertices, std::size_t firstVertex, sf::Color bright, sf::Color dark);

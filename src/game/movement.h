@@ -1,8 +1,9 @@
 #pragma once
 
+#include "compat/sfml.h"
 #include "game/board.h"
 
-#include <SFML/Window/Event.hpp>
+#include <SFML/Window/Keyboard.hpp>
 
 #include <optional>
 
@@ -11,4 +12,4 @@
 std::optional<CellIndex> arrowKeyTarget(sf::Keyboard::Key key, CellIndex from);
 
 // Player move: applies a key release to the player tile; true if the tile moved.
-bool applyArrowKey(const sf::Event& event, Scene& scene);
+bool applyArrowKey(const EventRecord& event, Scene& scene);

@@ -2,10 +2,14 @@
 
 #include "game/hazard_schedule.h"
 
+#include <array>
+
 namespace
 {
 const sf::Color kBrightGreen(0, kBrightShade, 0);
 const sf::Color kDarkGreen(0, kDarkShade, 0);
+const std::array<sf::Vector2f, 4> kWholeBoard{sf::Vector2f(0.f, 0.f), sf::Vector2f(kBoardSize, 0.f),
+                                              sf::Vector2f(kBoardSize, kBoardSize), sf::Vector2f(0.f, kBoardSize)};
 }  // namespace
 
 bool playerIsCaught(const Scene& scene)
@@ -23,11 +27,7 @@ void victoryStep(std::int32_t tickCount, Scene& scene)
     if (!gameIsWon(tickCount))
         return;
 
-    sf::Vertex* backdrop = &scene.backdropVertices[0];
-    backdrop[0].position = sf::Vector2f(0.f, 0.f);
-    backdrop[1].position = sf::Vector2f(kBoardSize, 0.f);
-    backdrop[2].position = sf::Vector2f(kBoardSize, kBoardSize);
-    backdrop[3].position = sf::Vector2f(0.f, kBoardSize);
+    setQuadCorners(scene.backdropVertices, 0, kWholeBoard);
     shadeQuad(scene.backdropVertices, 0, kBrightGreen, kDarkGreen);
 
     // The hazard quad keeps its place but is drawn fully transparent.

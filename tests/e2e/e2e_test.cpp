@@ -202,10 +202,10 @@ struct ArrowMove
 // stepping onto the hazard where it stands.
 ArrowMove stepAside(CellIndex player, CellIndex hazard, CellIndex due)
 {
-    const std::array<std::pair<unsigned long, sf::Keyboard::Key>, 4> arrows{{{XK_Left, sf::Keyboard::Left},
-                                                                             {XK_Right, sf::Keyboard::Right},
-                                                                             {XK_Up, sf::Keyboard::Up},
-                                                                             {XK_Down, sf::Keyboard::Down}}};
+    const std::array<std::pair<unsigned long, sf::Keyboard::Key>, 4> arrows{{{XK_Left, sf::Keyboard::Key::Left},
+                                                                             {XK_Right, sf::Keyboard::Key::Right},
+                                                                             {XK_Up, sf::Keyboard::Key::Up},
+                                                                             {XK_Down, sf::Keyboard::Key::Down}}};
     for (const auto& [keysym, key] : arrows)
     {
         const std::optional<CellIndex> target = arrowKeyTarget(key, player);

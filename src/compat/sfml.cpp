@@ -1,0 +1,79 @@
+#include "compat/sfml.h"
+
+#if SFML_VERSION_MAJOR >= 3
+
+sf::RenderWindow openWindow(unsigned int width, unsigned int height, unsigned int bitsPerPixel, const char* title,
+                            std::uint32_t style, const sf::ContextSettings& settings)
+{
+    return sf::RenderWindow(sf::VideoMode({width, height}, bitsPerPixel), title, style, sf::State::Windowed, settings);
+}
+
+sf::Event keyReleaseEvent(sf::Keyboard::Key key, bool withModifiers)
+{
+    sf::Event::KeyReleased released;
+    released.code = key;
+    released.alt = released.control = released.shift = released.system = withModifiers;
+    return released;
+}
+
+sf::Event keyPressEvent(sf::Keyboard::Key key)
+{
+    sf::Event::KeyPressed pressed;
+    pressed.code = key;
+    return pressed;
+}
+
+sf::Event closeRequestEvent()
+{
+    return sf::Event::Closed{};
+}
+
+sf::Event pointerMoveEvent()
+{
+    return sf::Event::MouseMoved{};
+}
+
+#else
+
+sf::RenderWindow openWindow(unsigned int width, unsigned int height, unsigned int bitsPerPixel, const char* title,
+                            std::uint32_t style, const sf::ContextSettings& settings)
+{
+    return sf::RenderWindow(sf::VideoMode(width, height, bitsPerPixel), title, style, settings);
+}
+
+namespace
+{
+sf::Event eventOfType(sf::Event::EventType type)
+{
+    sf::Event event{};
+    event.type = type;
+    return event;
+}
+}  // namespace
+
+sf::Event keyReleaseEvent(sf::Keyboard::Key key, bool withModifiers)
+{
+    sf::Event event = eventOfType(sf::Event::KeyReleased);
+    event.key.code = key;
+    event.key.alt = event.key.control = event.key.shift = event.key.system = withModifiers;
+    return event;
+}
+
+sf::Event keyPressEvent(sf::Keyboard::Key key)
+{
+    sf::Event event = eventOfType(sf::Event::KeyPressed);
+    event.key.code = key;
+    return event;
+}
+
+sf::Event closeRequestEvent()
+{
+    return eventOfType(sf::Event::Closed);
+}
+
+sf::Event pointerMoveEvent()
+{
+    return eventOfType(sf::Event::MouseMoved);
+}
+
+#endif

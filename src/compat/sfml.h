@@ -1,0 +1,97 @@
+#pragma once
+
+// Where SFML 2 and SFML 3 differ, and the only place that knows which one the
+// game is built with: opening the window, polling an event and telling what it
+// is, and how a quad's four corners are stored. The rest of the game is
+// written once, against what is declared here.
+
+#include <SFML/Config.hpp>
+#include <SFML/Graphics/PrimitiveType.hpp>
+#include <SFML/Graphics/RenderWindow.hpp>
+#include <SFML/Window/ContextSettings.hpp>
+#include <SFML/Window/Event.hpp>
+#include <SFML/Window/Keyboard.hpp>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#if SFML_VERSION_MAJOR >= 3
+
+// SFML 3 hands an event back from the poll, or nothing.
+using EventRecord = std::optional<sf::Event>;
+
+// SFML 3 has no quads: each quad is two triangles over its four corners,
+// split along the top-left to bottom-right diagonal as SFML 2's quads are drawn.
+constexpr sf::PrimitiveType kQuadPrimitive = sf::PrimitiveType::Triangles;
+constexpr std::array<std::size_t, 6> kQuadCornerOfVertex{0, 1, 2, 0, 2, 3};
+
+inline bool pollOneEvent(sf::WindowBase& window, EventRecord& event)
+{
+    event = window.pollEvent();
+    return event.has_value();
+}
+
+inline bool isKeyRelease(const EventRecord& event)
+{
+    return event->is<sf::Event::KeyReleased>();
+}
+
+inline bool isCloseRequest(const EventRecord& event)
+{
+    return event->is<sf::Event::Closed>();
+}
+
+inline sf::Keyboard::Key releasedKey(const EventRecord& event)
+{
+    return event->getIf<sf::Event::KeyReleased>()->code;
+}
+
+#else
+
+// SFML 2 fills the caller's event record.
+using EventRecord = sf::Event;
+
+constexpr sf::PrimitiveType kQuadPrimitive = sf::Quads;
+constexpr std::array<std::size_t, 4> kQuadCornerOfVertex{0, 1, 2, 3};
+
+inline bool isKeyRelease(const EventRecord& event)
+{
+    return event.type == sf::Event::KeyReleased;
+}
+
+inline bool isCloseRequest(const EventRecord& event)
+{
+    return event.type == sf::Event::Closed;
+}
+
+inline sf::Keyboard::Key releasedKey(const EventRecord& event)
+{
+    return event.key.code;
+}
+
+#endif
+
+// Takes the oldest pending event into `event`; false, at once, when none is
+// pending. This form serves windows that fill the record themselves: SFML 2's,
+// and the tests' stand-ins.
+template <typename Window> auto pollOneEvent(Window& window, EventRecord& event) -> decltype(window.pollEvent(event))
+{
+    return window.pollEvent(event);
+}
+
+// Quad corners are numbered top-left, top-right, bottom-right, bottom-left.
+constexpr std::size_t kVerticesPerQuad = kQuadCornerOfVertex.size();
+// The first vertex that holds each corner, for reading a quad back.
+constexpr std::array<std::size_t, 4> kQuadVertexOfCorner{0, 1, 2, kVerticesPerQuad - 1};
+
+// Opens a window whose client area is width x height pixels.
+sf::RenderWindow openWindow(unsigned int width, unsigned int height, unsigned int bitsPerPixel, const char* title,
+                            std::uint32_t style, const sf::ContextSettings& settings);
+
+// Events as the window delivers them, for scripted play.
+sf::Event keyReleaseEvent(sf::Keyboard::Key key, bool withModifiers = false);
+sf::Event keyPressEvent(sf::Keyboard::Key key);
+sf::Event closeRequestEvent();
+sf::Event pointerMoveEvent();
