@@ -7,6 +7,7 @@ build_packages=(g++ cmake make libsfml-dev)
 # Mesa's software OpenGL and a virtual X server, for machines without a display.
 display_packages=(xvfb xauth libgl1-mesa-dri)
 test_packages=(libgtest-dev libx11-dev libxtst-dev desktop-file-utils dpkg-dev file
+    lintian devscripts appstream mandoc
     libbenchmark-dev clang-tidy clang-format valgrind)
 bench_packages=(libbenchmark-dev)
 
