@@ -73,6 +73,18 @@ else
     echo "lintian not installed: package not linted"
 fi
 
+if have hardening-check; then
+    # Debian's C start files carry no control-flow markers, so the linker drops
+    # them from every executable; the game's own code must still have them.
+    hardening-check --nocfprotection "$scratch/unpacked/usr/games/velbora" || fail "hardening missing"
+    if [ "$(dpkg --print-architecture)" = amd64 ]; then
+        grep -q endbr64 <<<"$(objdump -d --disassemble=main "$build_dir/velbora")" ||
+            fail "main lacks the control-flow marker of -fcf-protection"
+    fi
+else
+    echo "hardening-check not installed: hardening not checked"
+fi
+
 # Reproducible: two trees at different paths, built one after the other,
 # give the same package byte for byte.
 for tree in first/build second/tree/build; do
