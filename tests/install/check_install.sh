@@ -74,9 +74,14 @@ else
 fi
 
 if have hardening-check; then
-    # Debian's C start files carry no control-flow markers, so the linker drops
-    # them from every executable; the game's own code must still have them.
-    hardening-check --nocfprotection "$scratch/unpacked/usr/games/velbora" || fail "hardening missing"
+    # Two findings are not the game's: control flow integrity, as Debian's C
+    # start files lack its markers and the linker drops them from every
+    # executable (the game's own code must have them), and branch protection,
+    # which only arm64 has.
+    report=$(hardening-check "$scratch/unpacked/usr/games/velbora" || true)
+    echo "$report"
+    missing=$(grep ': no' <<<"$report" | grep -v -e 'Control flow integrity:' -e 'Branch Protection:' || true)
+    [ -z "$missing" ] || fail "hardening missing: $missing"
     if [ "$(dpkg --print-architecture)" = amd64 ]; then
         grep -q endbr64 <<<"$(objdump -d --disassemble=main "$build_dir/velbora")" ||
             fail "main lacks the control-flow marker of -fcf-protection"
