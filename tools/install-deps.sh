@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, the Debian packages that Velbora needs and that are missing.
-# Usage: install-deps.sh play|test|bench
+# Usage: install-deps.sh play|test|bench|screenshots
 set -euo pipefail
 
 build_packages=(g++ cmake make libsfml-dev)
 # Mesa's software OpenGL and a virtual X server, for machines without a display.
 display_packages=(xvfb xauth libgl1-mesa-dri)
 test_packages=(libgtest-dev libx11-dev libxtst-dev desktop-file-utils dpkg-dev file
+    lintian devscripts appstream mandoc
     libbenchmark-dev clang-tidy clang-format valgrind)
 bench_packages=(libbenchmark-dev)
+screenshot_packages=(libgtest-dev libx11-dev libxtst-dev netpbm)
 
 case "${1:-}" in
     play) wanted=("${build_packages[@]}" "${display_packages[@]}") ;;
     test) wanted=("${build_packages[@]}" "${display_packages[@]}" "${test_packages[@]}") ;;
     bench) wanted=("${build_packages[@]}" "${display_packages[@]}" "${bench_packages[@]}") ;;
-    *) echo "usage: $0 play|test|bench" >&2; exit 2 ;;
+    screenshots) wanted=("${build_packages[@]}" "${display_packages[@]}" "${screenshot_packages[@]}") ;;
+    *) echo "usage: $0 play|test|bench|screenshots" >&2; exit 2 ;;
 esac
 
 missing=()

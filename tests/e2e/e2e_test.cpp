@@ -1,5 +1,4 @@
-#include "game/hazard_schedule.h"
-#include "game/movement.h"
+#include "scripted_player.h"
 #include "x_driver.h"
 
 #include <X11/keysym.h>
@@ -192,73 +191,27 @@ TEST_F(RealGame, ResizeStretchesThePictureAndPlayGoesOn)
     EXPECT_TRUE(hazardShownOn(5));
 }
 
-struct ArrowMove
-{
-    unsigned long keysym;
-    CellIndex target;
-};
-
-// An arrow that takes the player off the cell the hazard is due on, without
-// stepping onto the hazard where it stands.
-ArrowMove stepAside(CellIndex player, CellIndex hazard, CellIndex due)
-{
-    const std::array<std::pair<unsigned long, sf::Keyboard::Key>, 4> arrows{{{XK_Left, sf::Keyboard::Key::Left},
-                                                                             {XK_Right, sf::Keyboard::Key::Right},
-                                                                             {XK_Up, sf::Keyboard::Key::Up},
-                                                                             {XK_Down, sf::Keyboard::Key::Down}}};
-    for (const auto& [keysym, key] : arrows)
-    {
-        const std::optional<CellIndex> target = arrowKeyTarget(key, player);
-        if (target && *target != hazard && *target != due)
-            return {keysym, *target};
-    }
-    return {XK_VoidSymbol, player};  // every cell is near at least two safe ones: never reached
-}
-
-// A player who knows the timetable watches the hazard and steps aside
-// whenever its next cell is the player's own.
+// The scripted player dodges every hazard move until the board turns green.
 TEST_F(RealGame, WholeGameWonThenWalkOverTheVanishedHazard)
 {
-    CellIndex player = 4;
-    std::size_t nextRow = 0;  // the timetable row the hazard has yet to carry out
-    CellIndex hazard = 8;
-
+    ScriptedPlayer player(x);
     const bool won = waitUntil(
         [&]
         {
             const Frame frame = x.capture();
             if (frame.empty())
                 return game.waitForExit(0ms).has_value();
-            if (frame.cellWith(Look::Green) != kNoCell)
-                return true;
-            const CellIndex seen = frame.cellWith(Look::Hazard);
-            if (seen != kNoCell && seen != hazard)
-            {
-                hazard = seen;
-                while (nextRow < kHazardScheduleRows && HazardSchedule[nextRow].cell != seen)
-                    ++nextRow;
-                ++nextRow;
-            }
-            const CellIndex due = nextRow < kHazardScheduleRows ? HazardSchedule[nextRow].cell : kNoCell;
-            if (due == player)
-            {
-                const ArrowMove aside = stepAside(player, hazard, due);
-                x.tapKey(aside.keysym);
-                x.flush();
-                waitUntil([&] { return x.capture().cellWith(Look::Player) == aside.target; }, 2s);
-                player = aside.target;
-            }
-            return false;
+            return player.play(frame);
         },
         300s);
-    ASSERT_TRUE(won) << "no green window; player on " << player << ", hazard on " << hazard << " before row "
-                     << nextRow + 1;
+    ASSERT_TRUE(won) << "no green window; player on " << player.cell() << ", hazard on " << player.hazardCell()
+                     << " before row " << player.nextRow() + 1;
     ASSERT_FALSE(game.waitForExit(0ms)) << "caught on the way";
 
     // The hazard quad was left, invisible, on cell 0: walking onto it is safe.
     const Frame green = x.capture();
     for (CellIndex cell = 0; cell < 9; ++cell)
-        EXPECT_EQ(green.cellLook(cell), cell == player ? Look::Player : Look::Green) << "cell " << cell;
+        EXPECT_EQ(green.cellLook(cell), cell == player.cell() ? Look::Player : Look::Green) << "cell " << cell;
     for (int i = 0; i < 2; ++i)
     {
         x.tapKey(XK_Left);

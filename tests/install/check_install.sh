@@ -1,29 +1,107 @@
 #!/usr/bin/env bash
-# Installs into a scratch prefix and builds the Debian package, then checks both.
-# Usage: check_install.sh BUILD_DIR
+# Installs into a scratch prefix and builds the Debian package, then checks
+# both; builds the package again in two fresh trees and compares the two.
+# Usage: check_install.sh SOURCE_DIR BUILD_DIR CXX_COMPILER BUILD_TYPE
 set -euo pipefail
-build_dir=$1
+source_dir=$1
+build_dir=$2
+compiler=$3
+build_type=$4
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+# Debian's default: cpack writes the package's own archive headers with it.
+umask 022
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+id=io.github.velbora.Velbora
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+have() { command -v "$1" >/dev/null; }
 
-# cmake --install puts the game and its desktop entry under the prefix.
+# Checks an installed tree: ROOT is the prefix, BIN where the executable lies.
+check_tree() {
+    local root=$1 bin=$2
+    [ -x "$root/$bin/velbora" ] || fail "no executable $bin/velbora in $root"
+
+    local entry="$root/share/applications/$id.desktop"
+    [ -f "$entry" ] || fail "no desktop entry $entry"
+    desktop-file-validate "$entry" || fail "desktop entry rejected"
+    for line in Name=Velbora Exec=velbora "Icon=$id" Terminal=false 'Categories=Game;ArcadeGame;'; do
+        grep -qxF "$line" "$entry" || fail "desktop entry lacks $line"
+    done
+
+    grep -q '<svg' "$root/share/icons/hicolor/scalable/apps/$id.svg" || fail "no scalable icon"
+
+    local metainfo="$root/share/metainfo/$id.metainfo.xml"
+    grep -qF "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
+        fail "metainfo does not launch the desktop entry"
+    if have appstreamcli; then
+        appstreamcli validate --no-net "$metainfo" >"$scratch/appstream.log" ||
+            fail "metainfo rejected: $(cat "$scratch/appstream.log")"
+    fi
+
+    local page="$root/share/man/man6/velbora.6.gz"
+    [ -f "$page" ] || fail "no manual page"
+    if have mandoc; then
+        mandoc -T lint -W warning "$page" || fail "manual page has lint findings"
+        grep -q 'velbora - steer a tile' <<<"$(mandoc -T ascii "$page")" || fail "manual page does not render"
+    fi
+
+    grep -qx 'License: Expat' "$root/share/doc/velbora/copyright" || fail "no copyright file"
+    [ -f "$root/share/doc/velbora/changelog.gz" ] || fail "no changelog"
+}
+
+# cmake --install: the executable in bin/, on a user's PATH.
 cmake --install "$build_dir" --prefix "$scratch/prefix" >/dev/null
-[ -x "$scratch/prefix/bin/velbora" ] || fail "no executable bin/velbora"
-entry="$scratch/prefix/share/applications/velbora.desktop"
-[ -f "$entry" ] || fail "no desktop entry"
-desktop-file-validate "$entry" || fail "desktop entry rejected"
-for line in Name=Velbora Exec=velbora Terminal=false 'Categories=Game;ArcadeGame;'; do
-    grep -qxF "$line" "$entry" || fail "desktop entry lacks $line"
-done
+check_tree "$scratch/prefix" bin
 
-# The package holds both files and depends on SFML's runtime libraries.
+# The package: the same files, the executable where Debian puts games.
 (cd "$build_dir" && cpack -G DEB -B "$scratch/package" >/dev/null)
 deb=$(ls "$scratch"/package/velbora_*.deb)
-contents=$(dpkg-deb --contents "$deb")
-grep -q ' \./usr/bin/velbora$' <<<"$contents" || fail "package lacks /usr/bin/velbora"
-grep -q ' \./usr/share/applications/velbora.desktop$' <<<"$contents" || fail "package lacks the desktop entry"
+dpkg-deb --extract "$deb" "$scratch/unpacked"
+check_tree "$scratch/unpacked/usr" games
+[ ! -e "$scratch/unpacked/usr/bin" ] || fail "package has a usr/bin: $(ls "$scratch/unpacked/usr/bin")"
 depends=$(dpkg-deb --field "$deb" Depends)
 grep -q 'libsfml-graphics' <<<"$depends" || fail "no SFML dependency in: $depends"
-echo "installed files and package checked; Depends: $depends"
+echo "installed tree and package checked; Depends: $depends"
+
+if have lintian; then
+    lintian --fail-on error,warning "$deb" 2>/dev/null || fail "lintian findings above"
+    echo "lintian: no error or warning"
+else
+    echo "lintian not installed: package not linted"
+fi
+
+if have hardening-check; then
+    # Two findings are not the game's: control flow integrity, as Debian's C
+    # start files lack its markers and the linker drops them from every
+    # executable (the game's own code must have them), and branch protection,
+    # which only arm64 has.
+    report=$(hardening-check "$scratch/unpacked/usr/games/velbora" || true)
+    echo "$report"
+    missing=$(grep ': no' <<<"$report" | grep -v -e 'Control flow integrity:' -e 'Branch Protection:' || true)
+    [ -z "$missing" ] || fail "hardening missing: $missing"
+    if [ "$(dpkg --print-architecture)" = amd64 ]; then
+        grep -q endbr64 <<<"$(objdump -d --disassemble=main "$build_dir/velbora")" ||
+            fail "main lacks the control-flow marker of -fcf-protection"
+    fi
+else
+    echo "hardening-check not installed: hardening not checked"
+fi
+
+# Reproducible: two trees at different paths, built one after the other,
+# give the same package byte for byte.
+for tree in first/build second/tree/build; do
+    cmake -S "$source_dir" -B "$scratch/$tree" -DBUILD_TESTING=OFF \
+        -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_BUILD_TYPE="$build_type" >/dev/null
+    cmake --build "$scratch/$tree" -j2 >/dev/null
+    (cd "$scratch/$tree" && cpack -G DEB -B "$scratch/$tree/package" >/dev/null)
+done
+first=$(ls "$scratch"/first/build/package/velbora_*.deb)
+second=$(ls "$scratch"/second/tree/build/package/velbora_*.deb)
+if ! cmp "$first" "$second"; then
+    diff <(dpkg-deb --contents "$first") <(dpkg-deb --contents "$second") >&2 || true
+    fail "two builds of one source gave different packages"
+fi
+echo "reproducible: two builds gave the same $(basename "$first"), $(stat -c %s "$first") bytes"

@@ -1,0 +1,68 @@
+# Installs like a desktop game, and packs the same files as a Debian package.
+include(GNUInstallDirs)
+# Directories as Debian wants them, whatever the umask of the build.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+# The manual page and the changelog are shipped compressed, as Debian wants
+# them; -n keeps the name and time of the file out of the archive.
+set(velbora_gzipped "")
+foreach(file velbora.6 changelog)
+    add_custom_command(OUTPUT ${file}.gz
+                       COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/data/${file} ${file}
+                       COMMAND gzip -9nf ${file}
+                       DEPENDS data/${file}
+                       VERBATIM)
+    list(APPEND velbora_gzipped ${CMAKE_CURRENT_BINARY_DIR}/${file}.gz)
+endforeach()
+add_custom_target(velbora_docs ALL DEPENDS ${velbora_gzipped})
+
+# cmake --install puts the executable in bin/, where a user's PATH finds it;
+# the package puts it where Debian puts games, from a component of its own.
+install(TARGETS velbora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT executable)
+install(TARGETS velbora RUNTIME DESTINATION games COMPONENT games_executable EXCLUDE_FROM_ALL)
+set(velbora_id io.github.velbora.Velbora)
+install(FILES data/${velbora_id}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT data)
+install(FILES data/${velbora_id}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT data)
+install(FILES data/${velbora_id}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT data)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/velbora.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 COMPONENT data)
+install(FILES data/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velbora COMPONENT data)
+
+set(VELBORA_MAINTAINER "Velbora developers <velbora@users.noreply.github.com>"
+    CACHE STRING "Maintainer of the Debian package, as: Name <address>")
+
+# Every timestamp in the package: SOURCE_DATE_EPOCH if given, else the date of
+# the last commit, else that of the latest changelog entry.
+set(source_date_epoch "$ENV{SOURCE_DATE_EPOCH}")
+find_package(Git QUIET)
+if(NOT source_date_epoch AND GIT_FOUND AND EXISTS ${PROJECT_SOURCE_DIR}/.git)
+    execute_process(COMMAND ${GIT_EXECUTABLE} log -1 --format=%ct
+                    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                    OUTPUT_VARIABLE source_date_epoch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+endif()
+if(NOT source_date_epoch)
+    execute_process(COMMAND dpkg-parsechangelog -l ${PROJECT_SOURCE_DIR}/data/changelog -S Timestamp
+                    OUTPUT_VARIABLE source_date_epoch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+endif()
+message(STATUS "Package timestamps (SOURCE_DATE_EPOCH): ${source_date_epoch}")
+
+set(CPACK_PACKAGE_NAME velbora)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small arcade game: steer a tile clear of a hazard")
+set(CPACK_PACKAGE_DESCRIPTION "\
+You steer the blue tile around a board of 3 x 3 cells with the arrow keys
+while a red hazard jumps from cell to cell on a fixed timetable, the same in
+every game. Touch the hazard and the window closes; outlast the timetable,
+about a minute to a minute and a half, and the whole window turns green.")
+set(CPACK_PACKAGE_CONTACT "${VELBORA_MAINTAINER}")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_STRIP_FILES ON)
+# One package of these components: everything but the executable in bin/.
+set(CPACK_COMPONENTS_ALL data games_executable)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+set(CPACK_VELBORA_SOURCE_DATE_EPOCH "${source_date_epoch}")
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/CPackProjectConfig.cmake)
+include(CPack)
