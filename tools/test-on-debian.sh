@@ -70,9 +70,10 @@ fi
 
 work=$(mktemp -d "/var/tmp/velbora-$suite.XXXXXX")
 echo "Running '${command[*]}' on a fresh Debian $suite"
-# A mount and PID namespace of its own: however this script ends, the mounts
-# and any process left inside end with the chroot's first process.
-status=0
+# A mount and PID namespace of its own: its mounts and every process in it end
+# with its first process, which dies with unshare. Started in the background,
+# with the terminal as its input, so that Ctrl-C ends it at once; the test
+# command gets Ctrl-C back as usual.
 unshare --mount --pid --fork --kill-child bash -euc '
     set -o pipefail
     root=$1 base=$2
@@ -87,9 +88,20 @@ unshare --mount --pid --fork --kill-child bash -euc '
     mount --bind /dev/pts "$root/dev/pts"
     mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm"
     mount -t tmpfs -o mode=1777 tmpfs "$root/tmp"
-    exec chroot "$root" /usr/bin/env -i HOME=/root TERM="${TERM:-dumb}" \
+    exec chroot "$root" /usr/bin/env --default-signal=INT,QUIT -i HOME=/root TERM="${TERM:-dumb}" \
         bash -lc "cd /root/velbora && exec \"\$@\"" bash "$@"
-' bash "$work" "$base" "${command[@]}" || status=$?
+' bash "$work" "$base" "${command[@]}" 0<&0 &
+inside=$!
+stop() {
+    kill -KILL "$inside" 2>/dev/null || true
+    wait "$inside" 2>/dev/null || true
+    echo "Debian $suite: interrupted, run stopped" >&2
+    exit "$1"
+}
+trap 'stop 130' INT
+trap 'stop 143' TERM
+status=0
+wait "$inside" || status=$?
 
 if [ "$status" -eq 0 ]; then
     echo "Debian $suite: '${command[*]}' passed"
