@@ -111,6 +111,7 @@ public:
             return;
         const std::size_t pairs = std::min(game->second.size(), bare->second.size());
         std::vector<double> ratios;
+        ratios.reserve(pairs);
         for (std::size_t i = 0; i < pairs; ++i)
             ratios.push_back(game->second[i] / bare->second[i]);
         const auto [lowest, highest] = std::minmax_element(ratios.begin(), ratios.end());

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, the Debian packages that Velbora needs and that are missing.
-# Usage: install-deps.sh play|test|bench|screenshots
+# Usage: install-deps.sh play|test|bench|clang|screenshots
 set -euo pipefail
 
 build_packages=(g++ cmake make libsfml-dev)
@@ -10,14 +10,16 @@ test_packages=(libgtest-dev libx11-dev libxtst-dev desktop-file-utils dpkg-dev f
     lintian devscripts appstream mandoc
     libbenchmark-dev clang-tidy clang-format valgrind)
 bench_packages=(libbenchmark-dev)
+clang_packages=(clang)
 screenshot_packages=(libgtest-dev libx11-dev libxtst-dev netpbm)
 
 case "${1:-}" in
     play) wanted=("${build_packages[@]}" "${display_packages[@]}") ;;
     test) wanted=("${build_packages[@]}" "${display_packages[@]}" "${test_packages[@]}") ;;
     bench) wanted=("${build_packages[@]}" "${display_packages[@]}" "${bench_packages[@]}") ;;
+    clang) wanted=("${build_packages[@]}" "${display_packages[@]}" "${test_packages[@]}" "${clang_packages[@]}") ;;
     screenshots) wanted=("${build_packages[@]}" "${display_packages[@]}" "${screenshot_packages[@]}") ;;
-    *) echo "usage: $0 play|test|bench|screenshots" >&2; exit 2 ;;
+    *) echo "usage: $0 play|test|bench|clang|screenshots" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -31,5 +33,10 @@ done
 echo "Installing Debian packages: ${missing[*]}"
 sudo=()
 [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+# An install cut short (say by Ctrl-C) leaves dpkg's work half done, and apt-get refuses to go on until it is finished.
+if [ -n "$(dpkg --audit 2>/dev/null)" ]; then
+    echo "dpkg was interrupted before: finishing its work with dpkg --configure -a"
+    "${sudo[@]}" dpkg --configure -a
+fi
 "${sudo[@]}" apt-get update
 DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"

@@ -161,7 +161,7 @@ TEST_F(RealGame, StandingStillIsCaughtByTheFourthMove)
     EXPECT_TRUE(hazardShownOn(1)) << "the third move, just before the catch";
     const std::optional<int> status = game.waitForExit(20s);
     ASSERT_TRUE(status) << "still running: never caught";
-    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(status, 0);
     // Game time never runs ahead of real time: tick 20 comes two seconds after launch at the soonest.
     EXPECT_GE(std::chrono::steady_clock::now() - launched, 2s);
     EXPECT_FALSE(x.gameWindowExists());

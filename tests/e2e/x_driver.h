@@ -79,7 +79,7 @@ struct Rgb
 };
 
 // What covers a cell, judged from the colour at its centre.
-enum class Look
+enum class Look : std::uint8_t
 {
     Black,
     Player,

@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Runs the README's test command on a fresh, minimal Debian system of another
+# release, as a new user would: in a chroot, as root, with no display.
+# Usage: test-on-debian.sh SUITE [COMMAND...]
+#   SUITE is bookworm (or 12), trixie (or 13) or testing.
+#   COMMAND runs in the checkout's copy instead of `bash tools/test.sh`.
+# The chroot gets the checkout's tracked files as they are in the working tree,
+# uncommitted changes included. The minimal base system is kept in
+# /var/cache/velbora/ and made anew when it is a week old. Needs root.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+case "${1:-}" in
+    12 | bookworm) suite=bookworm ;;
+    13 | trixie) suite=trixie ;;
+    testing) suite=testing ;;
+    *) echo "usage: $0 bookworm|12|trixie|13|testing [COMMAND...]" >&2; exit 2 ;;
+esac
+shift
+command=("$@")
+[ ${#command[@]} -eq 0 ] && command=(bash tools/test.sh)
+if [ "$(id -u)" -ne 0 ]; then
+    echo "$0: needs root, to make and enter the chroot" >&2
+    exit 2
+fi
+
+if ! command -v mmdebstrap >/dev/null; then
+    echo "Installing Debian packages: mmdebstrap"
+    apt-get update
+    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends mmdebstrap
+fi
+
+# The Debian archive this machine already uses.
+debian_archive() {
+    apt-get indextargets --format '$(REPO_URI)' 'Created-By: Packages' 'Origin: Debian' 'Label: Debian' | head -n1
+}
+mirror=$(debian_archive)
+if [ -z "$mirror" ]; then
+    apt-get update
+    mirror=$(debian_archive)
+fi
+if [ -z "$mirror" ]; then
+    echo "$0: no Debian archive in this machine's apt sources" >&2
+    exit 1
+fi
+
+# The archive's copy of a moving suite may carry a Release file past its date.
+aptopts=()
+[ "$suite" = testing ] && aptopts=(--aptopt='Acquire::Check-Valid-Until "false"')
+
+cache=/var/cache/velbora
+base=$cache/debian-$suite.tar
+work=""
+# The chroot lives in memory, mounted only inside its own namespace: all that
+# is left here afterwards is its empty mount point.
+cleanup() {
+    rm -f "$base.$$"
+    if [ -n "$work" ]; then rmdir "$work"; fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+mkdir -p "$cache"
+if [ ! -s "$base" ] || [ -n "$(find "$base" -mtime +6)" ]; then
+    echo "Making a minimal Debian $suite from $mirror, kept in $base"
+    mmdebstrap --variant=minbase --format=tar "${aptopts[@]}" "$suite" "$base.$$" "$mirror"
+    mv "$base.$$" "$base"
+fi
+
+work=$(mktemp -d "/var/tmp/velbora-$suite.XXXXXX")
+echo "Running '${command[*]}' on a fresh Debian $suite"
+# A mount and PID namespace of its own: its mounts and every process in it end
+# with its first process, which dies with unshare. Started in the background,
+# with the terminal as its input, so that Ctrl-C ends it at once; the test
+# command gets Ctrl-C back as usual.
+unshare --mount --pid --fork --kill-child bash -euc '
+    set -o pipefail
+    root=$1 base=$2
+    shift 2
+    mount -t tmpfs -o mode=755 tmpfs "$root"
+    tar -C "$root" -xf "$base"
+    cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+    mkdir "$root/root/velbora"
+    git ls-files -z | tar --null -T - --ignore-failed-read --owner=0 --group=0 -cf - | tar -C "$root/root/velbora" -xf -
+    mount -t proc proc "$root/proc"
+    mount -t sysfs -o ro sysfs "$root/sys"
+    mount --bind /dev/pts "$root/dev/pts"
+    mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm"
+    mount -t tmpfs -o mode=1777 tmpfs "$root/tmp"
+    exec chroot "$root" /usr/bin/env --default-signal=INT,QUIT -i HOME=/root TERM="${TERM:-dumb}" \
+        bash -lc "cd /root/velbora && exec \"\$@\"" bash "$@"
+' bash "$work" "$base" "${command[@]}" 0<&0 &
+inside=$!
+stop() {
+    kill -KILL "$inside" 2>/dev/null || true
+    wait "$inside" 2>/dev/null || true
+    echo "Debian $suite: interrupted, run stopped" >&2
+    exit "$1"
+}
+trap 'stop 130' INT
+trap 'stop 143' TERM
+status=0
+wait "$inside" || status=$?
+
+if [ "$status" -eq 0 ]; then
+    echo "Debian $suite: '${command[*]}' passed"
+else
+    echo "Debian $suite: '${command[*]}' failed (exit status $status)" >&2
+fi
+exit "$status"
