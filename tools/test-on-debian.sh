@@ -88,8 +88,10 @@ unshare --mount --pid --fork --kill-child bash -euc '
     mount --bind /dev/pts "$root/dev/pts"
     mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm"
     mount -t tmpfs -o mode=1777 tmpfs "$root/tmp"
+    # The command runs as a child, never as process 1 of the namespace: Xvfb
+    # tells its parent that it is ready only when the parent is not process 1.
     exec chroot "$root" /usr/bin/env --default-signal=INT,QUIT -i HOME=/root TERM="${TERM:-dumb}" \
-        bash -lc "cd /root/velbora && exec \"\$@\"" bash "$@"
+        bash -lc "cd /root/velbora && \"\$@\"; exit \$?" bash "$@"
 ' bash "$work" "$base" "${command[@]}" 0<&0 &
 inside=$!
 stop() {
