@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the README's test command on a fresh, minimal Debian system of another
+# Runs the README's test command on a fresh, minimal Debian system of a given
 # release, as a new user would: in a chroot, as root, with no display.
 # Usage: test-on-debian.sh SUITE [COMMAND...]
 #   SUITE is bookworm (or 12), trixie (or 13) or testing.
