@@ -11,7 +11,12 @@ if(VELBORA_HARDENING)
     # Fortified sources need optimisation; without it glibc only warns.
     add_compile_definitions(
         $<$<OR:$<CONFIG:Release>,$<CONFIG:RelWithDebInfo>,$<CONFIG:MinSizeRel>>:_FORTIFY_SOURCE=2>)
-    add_link_options(LINKER:-z,relro LINKER:-z,now)
+    if(WIN32)
+        # mingw-w64 keeps the stack protector's and fortified functions' runtime in libssp.
+        link_libraries(ssp)
+    else()
+        add_link_options(LINKER:-z,relro LINKER:-z,now)
+    endif()
     # Not every architecture has these two.
     check_cxx_compiler_flag(-fstack-clash-protection VELBORA_HAVE_STACK_CLASH_PROTECTION)
     if(VELBORA_HAVE_STACK_CLASH_PROTECTION)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, the Debian packages that Velbora needs and that are missing.
-# Usage: install-deps.sh play|test|bench|clang|screenshots
+# Usage: install-deps.sh play|test|bench|clang|screenshots|windows|wine|arm64
 set -euo pipefail
 
 build_packages=(g++ cmake make libsfml-dev)
@@ -12,6 +12,11 @@ test_packages=(libgtest-dev libx11-dev libxtst-dev desktop-file-utils dpkg-dev f
 bench_packages=(libbenchmark-dev)
 clang_packages=(clang)
 screenshot_packages=(libgtest-dev libx11-dev libxtst-dev netpbm)
+# The end-to-end driver, built for this machine, plays a game built for another.
+e2e_packages=(libgtest-dev libx11-dev libxtst-dev)
+windows_packages=(cmake make xz-utils g++-mingw-w64-x86-64-posix nsis librsvg2-bin icoutils)
+wine_packages=(wine wine64)
+arm64_packages=(cmake make g++-aarch64-linux-gnu qemu-user-static mmdebstrap dpkg-dev file lintian)
 
 case "${1:-}" in
     play) wanted=("${build_packages[@]}" "${display_packages[@]}") ;;
@@ -19,7 +24,10 @@ case "${1:-}" in
     bench) wanted=("${build_packages[@]}" "${display_packages[@]}" "${bench_packages[@]}") ;;
     clang) wanted=("${build_packages[@]}" "${display_packages[@]}" "${test_packages[@]}" "${clang_packages[@]}") ;;
     screenshots) wanted=("${build_packages[@]}" "${display_packages[@]}" "${screenshot_packages[@]}") ;;
-    *) echo "usage: $0 play|test|bench|clang|screenshots" >&2; exit 2 ;;
+    windows) wanted=("${windows_packages[@]}") ;;
+    wine) wanted=("${build_packages[@]}" "${display_packages[@]}" "${e2e_packages[@]}" "${wine_packages[@]}") ;;
+    arm64) wanted=("${build_packages[@]}" "${display_packages[@]}" "${e2e_packages[@]}" "${arm64_packages[@]}") ;;
+    *) echo "usage: $0 play|test|bench|clang|screenshots|windows|wine|arm64" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -31,18 +31,7 @@ if ! command -v mmdebstrap >/dev/null; then
 fi
 
 # The Debian archive this machine already uses.
-debian_archive() {
-    apt-get indextargets --format '$(REPO_URI)' 'Created-By: Packages' 'Origin: Debian' 'Label: Debian' | head -n1
-}
-mirror=$(debian_archive)
-if [ -z "$mirror" ]; then
-    apt-get update
-    mirror=$(debian_archive)
-fi
-if [ -z "$mirror" ]; then
-    echo "$0: no Debian archive in this machine's apt sources" >&2
-    exit 1
-fi
+mirror=$(bash tools/debian-archive.sh)
 
 # The archive's copy of a moving suite may carry a Release file past its date.
 aptopts=()

@@ -1,0 +1,72 @@
+# Windows: one velbora.exe that imports only Windows' own DLLs and carries the
+# game's icon and version, packed as a zip and as an installer.
+enable_language(RC)
+
+# No console window; the C++ runtime linked in; ASLR with 64-bit addresses and
+# DEP; no link time in the header, so that two builds give the same bytes.
+set_target_properties(velbora PROPERTIES WIN32_EXECUTABLE ON)
+target_link_options(velbora PRIVATE -static LINKER:--dynamicbase LINKER:--high-entropy-va LINKER:--nxcompat
+                    LINKER:--no-insert-timestamp)
+
+# The icon, drawn from the same SVG as on Linux at the sizes Windows asks for.
+find_program(VELBORA_RSVG_CONVERT rsvg-convert)
+find_program(VELBORA_ICOTOOL icotool)
+if(NOT VELBORA_RSVG_CONVERT OR NOT VELBORA_ICOTOOL)
+    message(FATAL_ERROR "The Windows icon needs rsvg-convert and icotool (on Debian: librsvg2-bin and icoutils)")
+endif()
+set(velbora_icon_pngs "")
+foreach(size 16 24 32 48 64 256)
+    add_custom_command(OUTPUT icon-${size}.png
+                       COMMAND ${VELBORA_RSVG_CONVERT} -w ${size} -h ${size} -o icon-${size}.png
+                               ${PROJECT_SOURCE_DIR}/data/io.github.velbora.Velbora.svg
+                       DEPENDS data/io.github.velbora.Velbora.svg
+                       VERBATIM)
+    list(APPEND velbora_icon_pngs icon-${size}.png)
+endforeach()
+# The largest image stays PNG-compressed inside the icon, as Windows expects.
+list(REMOVE_ITEM velbora_icon_pngs icon-256.png)
+add_custom_command(OUTPUT velbora.ico
+                   COMMAND ${VELBORA_ICOTOOL} -c -o velbora.ico ${velbora_icon_pngs} -r icon-256.png
+                   DEPENDS ${velbora_icon_pngs} icon-256.png
+                   VERBATIM)
+
+# Icon and version resource: name, version and copyright, shown in the file's properties.
+string(REPLACE "." "," velbora_version_commas "${PROJECT_VERSION}.0")
+configure_file(cmake/windows/velbora.rc.in velbora.rc @ONLY)
+target_sources(velbora PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/velbora.rc)
+set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/velbora.rc PROPERTIES
+                            OBJECT_DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/velbora.ico)
+
+# What a player unpacks or installs: the game, its licence and how to play.
+install(TARGETS velbora RUNTIME DESTINATION .)
+install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
+install(FILES cmake/windows/README.txt DESTINATION .)
+
+# Every timestamp in the zip: the last commit's date, as for the Debian package.
+find_package(Git QUIET)
+if(GIT_FOUND AND EXISTS ${PROJECT_SOURCE_DIR}/.git)
+    execute_process(COMMAND ${GIT_EXECUTABLE} log -1 --format=%ct
+                    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                    OUTPUT_VARIABLE source_date_epoch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+endif()
+
+set(CPACK_GENERATOR ZIP NSIS)
+set(CPACK_PACKAGE_NAME Velbora)
+set(CPACK_PACKAGE_VENDOR "Velbora developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Small arcade game: steer a tile clear of a hazard")
+set(CPACK_PACKAGE_FILE_NAME velbora-${PROJECT_VERSION}-windows-x64)
+set(CPACK_PACKAGE_INSTALL_DIRECTORY Velbora)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+
+# A 64-bit installer into Program Files, a Start-menu entry with the game's
+# icon, and an uninstaller that Windows lists under installed apps.
+set(CPACK_NSIS_DEFINES "  Target amd64-unicode")
+set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+set(CPACK_NSIS_PACKAGE_NAME Velbora)
+set(CPACK_NSIS_DISPLAY_NAME Velbora)
+set(CPACK_NSIS_MENU_LINKS velbora.exe Velbora)
+set(CPACK_NSIS_INSTALLED_ICON_NAME velbora.exe)
+set(CPACK_NSIS_MUI_ICON ${CMAKE_CURRENT_BINARY_DIR}/velbora.ico)
+set(CPACK_NSIS_MUI_UNIICON ${CMAKE_CURRENT_BINARY_DIR}/velbora.ico)
+include(CPack)
