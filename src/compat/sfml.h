@@ -1,9 +1,10 @@
 #pragma once
 
-// Where SFML 2 and SFML 3 differ, and the only place that knows which one the
-// game is built with: opening the window, polling an event and telling what it
-// is, and how a quad's four corners are stored. The rest of the game is
-// written once, against what is declared here.
+// Where SFML 2 and SFML 3 differ, and where Windows differs from Linux: the
+// only place that knows which SFML the game is built with and for which
+// system. Opening the window, polling an event and telling what it is, and
+// how a quad's four corners are stored. The rest of the game is written once,
+// against what is declared here.
 
 #include <SFML/Config.hpp>
 #include <SFML/Graphics/PrimitiveType.hpp>
@@ -16,6 +17,24 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+
+#if defined(_WIN32)
+// With NumLock off, Windows reports the keypad's 8, 4, 6 and 2 as arrow keys.
+// Only their scancodes tell them apart, and the keypad never moves the tile.
+inline sf::Keyboard::Key unlessKeypad(sf::Keyboard::Key code, sf::Keyboard::Scancode scancode)
+{
+    switch (scancode)
+    {
+    case sf::Keyboard::Scan::Numpad2:
+    case sf::Keyboard::Scan::Numpad4:
+    case sf::Keyboard::Scan::Numpad6:
+    case sf::Keyboard::Scan::Numpad8:
+        return sf::Keyboard::Key::Unknown;
+    default:
+        return code;
+    }
+}
+#endif
 
 #if SFML_VERSION_MAJOR >= 3
 
@@ -45,7 +64,12 @@ inline bool isCloseRequest(const EventRecord& event)
 
 inline sf::Keyboard::Key releasedKey(const EventRecord& event)
 {
-    return event->getIf<sf::Event::KeyReleased>()->code;
+    const auto* released = event->getIf<sf::Event::KeyReleased>();
+#if defined(_WIN32)
+    return unlessKeypad(released->code, released->scancode);
+#else
+    return released->code;
+#endif
 }
 
 #else
@@ -68,7 +92,11 @@ inline bool isCloseRequest(const EventRecord& event)
 
 inline sf::Keyboard::Key releasedKey(const EventRecord& event)
 {
+#if defined(_WIN32)
+    return unlessKeypad(event.key.code, event.key.scancode);
+#else
     return event.key.code;
+#endif
 }
 
 #endif
