@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <poll.h>
+#include <sstream>
 #include <stdexcept>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -119,14 +120,33 @@ VirtualDisplay::~VirtualDisplay()
     stopProcess(pid_);
 }
 
+std::vector<std::string> gameCommand()
+{
+    std::vector<std::string> command;
+    const char* launcher = std::getenv("VELBORA_LAUNCHER");
+    std::istringstream words(launcher ? launcher : "");
+    for (std::string word; words >> word;)
+        command.push_back(word);
+    const char* game = std::getenv("VELBORA_GAME");
+    command.emplace_back(game && *game ? game : VELBORA_EXECUTABLE);
+    return command;
+}
+
 GameProcess::GameProcess(const std::string& displayName)
 {
+    // Built before the fork: the child only sets its display and replaces itself.
+    std::vector<std::string> command = gameCommand();
+    std::vector<char*> argv;
+    for (std::string& word : command)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
     pid_ = fork();
     if (pid_ == 0)
     {
         dieWithParent();
         setenv("DISPLAY", displayName.c_str(), 1);
-        execl(VELBORA_EXECUTABLE, "velbora", static_cast<char*>(nullptr));
+        execvp(argv[0], argv.data());
         _exit(127);
     }
 }

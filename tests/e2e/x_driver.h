@@ -56,7 +56,12 @@ private:
     std::string name_;
 };
 
-// The velbora executable running on a display; killed on destruction if still running.
+// How the game is started: the words of VELBORA_LAUNCHER, if set (such as
+// "wine", or "qemu-aarch64-static -L SYSROOT"), then VELBORA_GAME, or else the
+// velbora built beside the tests. Every test starts the game through this.
+std::vector<std::string> gameCommand();
+
+// The game running on a display; killed on destruction if still running.
 class GameProcess
 {
 public:
