@@ -79,11 +79,16 @@ TEST_F(RealGame, WindowAndFirstFrame)
     EXPECT_EQ(litOutsideTiles, 0);
 }
 
+struct Tap
+{
+    unsigned long keysym;  // pressed and released
+    CellIndex cellAfter;   // where the player tile is once the game has taken it
+};
+
 struct KeyScript
 {
     const char* name;
-    std::vector<unsigned long> taps;  // each key pressed and released in turn
-    CellIndex finalCell;
+    std::vector<Tap> taps;
 };
 
 void PrintTo(const KeyScript& script, std::ostream* out)
@@ -95,21 +100,27 @@ class KeyReleases : public RealGame, public testing::WithParamInterface<KeyScrip
 {
 };
 
-// Each script ends on a cell that any wrong move along the way would have missed.
+// Each tap waits for the picture it should give, so a slow machine takes the
+// script at its own pace; a tap that should not move the tile shows up in the
+// cell that the next move reaches. Each script ends on a cell that any wrong
+// move along the way would have missed.
 TEST_P(KeyReleases, MoveTheTileOneCellEach)
 {
-    for (const unsigned long key : GetParam().taps)
-        x.tapKey(key);
-    x.flush();
-    EXPECT_TRUE(playerShownOn(GetParam().finalCell));
-    EXPECT_TRUE(playerStaysOn(GetParam().finalCell, 200ms));
+    for (const Tap& tap : GetParam().taps)
+    {
+        x.tapKey(tap.keysym);
+        x.flush();
+        ASSERT_TRUE(playerShownOn(tap.cellAfter)) << "after key " << tap.keysym;
+    }
+    EXPECT_TRUE(playerStaysOn(GetParam().taps.back().cellAfter, 200ms));
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, KeyReleases,
-                         testing::Values(KeyScript{"EveryArrow", {XK_Up, XK_Left, XK_Down, XK_Down, XK_Right}, 7},
-                                         KeyScript{"OffTheBoard", {XK_Left, XK_Left, XK_Up, XK_Up, XK_Down}, 3},
-                                         KeyScript{"LettersAndKeypad", {XK_a, XK_q, XK_KP_8, XK_KP_4, XK_Left}, 3}),
-                         [](const testing::TestParamInfo<KeyScript>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, KeyReleases,
+    testing::Values(KeyScript{"EveryArrow", {{XK_Up, 1}, {XK_Left, 0}, {XK_Down, 3}, {XK_Down, 6}, {XK_Right, 7}}},
+                    KeyScript{"OffTheBoard", {{XK_Left, 3}, {XK_Left, 3}, {XK_Up, 0}, {XK_Up, 0}, {XK_Down, 3}}},
+                    KeyScript{"LettersAndKeypad", {{XK_a, 4}, {XK_q, 4}, {XK_KP_8, 4}, {XK_KP_4, 4}, {XK_Left, 3}}}),
+    [](const testing::TestParamInfo<KeyScript>& info) { return std::string(info.param.name); });
 
 TEST_F(RealGame, ArrowWithModifierHeldStillMoves)
 {
