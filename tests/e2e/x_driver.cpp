@@ -137,6 +137,7 @@ GameProcess::GameProcess(const std::string& displayName)
     // Built before the fork: the child only sets its display and replaces itself.
     std::vector<std::string> command = gameCommand();
     std::vector<char*> argv;
+    argv.reserve(command.size() + 1);
     for (std::string& word : command)
         argv.push_back(word.data());
     argv.push_back(nullptr);

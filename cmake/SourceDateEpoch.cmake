@@ -1,0 +1,17 @@
+# Every timestamp in a package: SOURCE_DATE_EPOCH if given, else the date of
+# the last commit, else that of the latest changelog entry. cpack reads it
+# through CPackProjectConfig.cmake, unless one is given to cpack itself.
+set(source_date_epoch "$ENV{SOURCE_DATE_EPOCH}")
+find_package(Git QUIET)
+if(NOT source_date_epoch AND GIT_FOUND AND EXISTS ${PROJECT_SOURCE_DIR}/.git)
+    execute_process(COMMAND ${GIT_EXECUTABLE} log -1 --format=%ct
+                    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                    OUTPUT_VARIABLE source_date_epoch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+endif()
+if(NOT source_date_epoch)
+    execute_process(COMMAND dpkg-parsechangelog -l ${PROJECT_SOURCE_DIR}/data/changelog -S Timestamp
+                    OUTPUT_VARIABLE source_date_epoch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+endif()
+message(STATUS "Package timestamps (SOURCE_DATE_EPOCH): ${source_date_epoch}")
+set(CPACK_VELBORA_SOURCE_DATE_EPOCH "${source_date_epoch}")
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/CPackProjectConfig.cmake)
