@@ -2,8 +2,9 @@
 # give the same executable wherever the source and build trees lie. These come
 # on top of CXXFLAGS and LDFLAGS from the environment, which apply as usual.
 
-# The flags of dpkg-buildflags under hardening=+all on amd64. Position-independent
-# executables are already the compiler's default on Debian.
+# The flags of dpkg-buildflags under hardening=+all on amd64 and arm64 (as
+# Debian 13's dpkg gives them). Position-independent executables are already
+# the compiler's default on Debian.
 option(VELBORA_HARDENING "Compile and link with Debian's hardening flags" ON)
 if(VELBORA_HARDENING)
     include(CheckCXXCompilerFlag)
@@ -26,9 +27,21 @@ if(VELBORA_HARDENING)
     if(VELBORA_HAVE_CF_PROTECTION)
         add_compile_options(-fcf-protection)
     endif()
+    # arm64's counterpart of -fcf-protection: return addresses signed and the
+    # targets of indirect branches marked.
+    if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+        check_cxx_compiler_flag(-mbranch-protection=standard VELBORA_HAVE_BRANCH_PROTECTION)
+        if(VELBORA_HAVE_BRANCH_PROTECTION)
+            add_compile_options(-mbranch-protection=standard)
+        endif()
+    endif()
 endif()
 
 # Debug information and __FILE__ name paths relative to the trees, so the
 # executable, and its build ID, do not depend on where they lie. The last
-# match wins: a build tree inside the source tree maps to "." too.
+# match wins: a build tree inside the source tree maps to "." too. A cross
+# build names the sysroot's headers as they lie on the target system.
+if(CMAKE_SYSROOT)
+    add_compile_options(-ffile-prefix-map=${CMAKE_SYSROOT}=)
+endif()
 add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
