@@ -58,6 +58,29 @@ set(CPACK_PACKAGE_CONTACT "${VELBORA_MAINTAINER}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# A cross build is packaged for the compiler's target, not for this machine,
+# with its dependencies read from the sysroot's libraries. dpkg-shlibdeps
+# finds them there through -l and, as they belong to no installed package,
+# takes the sysroot for a package being built: its DEBIAN/ must hold the
+# symbols and shlibs files of its packages (tools/build-arm64.sh puts them there).
+if(CMAKE_CROSSCOMPILING)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpmachine
+                    OUTPUT_VARIABLE target_gnu_type OUTPUT_STRIP_TRAILING_WHITESPACE)
+    execute_process(COMMAND dpkg-architecture --host-type ${target_gnu_type} --query DEB_HOST_ARCH
+                    OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    execute_process(COMMAND dpkg-architecture --host-type ${target_gnu_type} --query DEB_HOST_MULTIARCH
+                    OUTPUT_VARIABLE target_multiarch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE OR NOT target_multiarch)
+        message(FATAL_ERROR "dpkg-architecture (from dpkg-dev) knows no Debian architecture for '${target_gnu_type}'")
+    endif()
+    if(NOT EXISTS ${CMAKE_SYSROOT}/DEBIAN/symbols OR NOT EXISTS ${CMAKE_SYSROOT}/DEBIAN/shlibs)
+        message(FATAL_ERROR "The sysroot ${CMAKE_SYSROOT} has no DEBIAN/symbols and DEBIAN/shlibs: "
+                            "without them the package would depend on nothing.")
+    endif()
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
+        ${CMAKE_SYSROOT}/usr/lib/${target_multiarch} ${CMAKE_SYSROOT}/lib/${target_multiarch})
+    message(STATUS "Debian package for ${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}")
+endif()
 set(CPACK_STRIP_FILES ON)
 # One package of these components: everything but the executable in bin/.
 set(CPACK_COMPONENTS_ALL data games_executable)
