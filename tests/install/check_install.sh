@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Installs into a scratch prefix and builds the Debian package, then checks
 # both; builds the package again in two fresh trees and compares the two.
-# Usage: check_install.sh SOURCE_DIR BUILD_DIR CXX_COMPILER BUILD_TYPE
+# Usage: check_install.sh SOURCE_DIR BUILD_DIR CXX_COMPILER BUILD_TYPE [TOOLCHAIN_FILE SYSROOT]
+# A cross build gives its toolchain file and sysroot, and is rebuilt with them.
 set -euo pipefail
 source_dir=$1
 build_dir=$2
 compiler=$3
 build_type=$4
+toolchain=${5:-}
+sysroot=${6:-}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 # Debian's default: cpack writes the package's own archive headers with it.
@@ -66,6 +69,18 @@ depends=$(dpkg-deb --field "$deb" Depends)
 grep -q 'libsfml-graphics' <<<"$depends" || fail "no SFML dependency in: $depends"
 echo "installed tree and package checked; Depends: $depends"
 
+# The package's architecture is that of the executable in it: cpack takes this
+# machine's unless told otherwise, which would be wrong for a cross build.
+arch=$(dpkg-deb --field "$deb" Architecture)
+machine=$(LC_ALL=C readelf --file-header "$scratch/unpacked/usr/games/velbora" | sed -n 's/^ *Machine: *//p')
+case "$arch" in
+    amd64) machine_of_arch='Advanced Micro Devices X86-64' ;;
+    arm64) machine_of_arch=AArch64 ;;
+    *) machine_of_arch=$machine ;; # none known to compare with
+esac
+[ "$machine" = "$machine_of_arch" ] || fail "package for $arch holds an executable for $machine"
+echo "architecture: $arch, executable for $machine"
+
 if have lintian; then
     lintian --fail-on error,warning "$deb" 2>/dev/null || fail "lintian findings above"
     echo "lintian: no error or warning"
@@ -74,27 +89,42 @@ else
 fi
 
 if have hardening-check; then
-    # Two findings are not the game's: control flow integrity, as Debian's C
-    # start files lack its markers and the linker drops them from every
-    # executable (the game's own code must have them), and branch protection,
-    # which only arm64 has.
+    # Two findings are not the game's: control flow integrity (amd64's) and
+    # branch protection (arm64's). Debian's C start files lack their markers,
+    # so the linker drops them from every executable; the game's own code must
+    # have the one of its architecture, checked below.
     report=$(hardening-check "$scratch/unpacked/usr/games/velbora" || true)
     echo "$report"
     missing=$(grep ': no' <<<"$report" | grep -v -e 'Control flow integrity:' -e 'Branch Protection:' || true)
     [ -z "$missing" ] || fail "hardening missing: $missing"
-    if [ "$(dpkg --print-architecture)" = amd64 ]; then
-        grep -q endbr64 <<<"$(objdump -d --disassemble=main "$build_dir/velbora")" ||
-            fail "main lacks the control-flow marker of -fcf-protection"
-    fi
+    case "$arch" in
+        amd64)
+            grep -q endbr64 <<<"$(objdump -d --disassemble=main "$build_dir/velbora")" ||
+                fail "main lacks the control-flow marker of -fcf-protection"
+            ;;
+        arm64)
+            # -mbranch-protection=standard: return addresses signed, and the
+            # targets of indirect branches marked.
+            grep -q paciasp <<<"$(aarch64-linux-gnu-objdump -d --disassemble=main "$build_dir/velbora")" ||
+                fail "main does not sign its return address, as -mbranch-protection makes it"
+            grep -qw bti <<<"$(aarch64-linux-gnu-objdump -d "$build_dir/velbora")" ||
+                fail "no branch target marker of -mbranch-protection in the executable"
+            ;;
+    esac
 else
     echo "hardening-check not installed: hardening not checked"
 fi
 
 # Reproducible: two trees at different paths, built one after the other,
 # give the same package byte for byte.
+if [ -n "$toolchain" ]; then
+    compiler_options=(-DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_SYSROOT="$sysroot")
+else
+    compiler_options=(-DCMAKE_CXX_COMPILER="$compiler")
+fi
 for tree in first/build second/tree/build; do
     cmake -S "$source_dir" -B "$scratch/$tree" -DBUILD_TESTING=OFF \
-        -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_BUILD_TYPE="$build_type" >/dev/null
+        "${compiler_options[@]}" -DCMAKE_BUILD_TYPE="$build_type" >/dev/null
     cmake --build "$scratch/$tree" -j2 >/dev/null
     (cd "$scratch/$tree" && cpack -G DEB -B "$scratch/$tree/package" >/dev/null)
 done
