@@ -32,20 +32,7 @@ install(FILES data/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
 set(VELBORA_MAINTAINER "Velbora developers <velbora@users.noreply.github.com>"
     CACHE STRING "Maintainer of the Debian package, as: Name <address>")
 
-# Every timestamp in the package: SOURCE_DATE_EPOCH if given, else the date of
-# the last commit, else that of the latest changelog entry.
-set(source_date_epoch "$ENV{SOURCE_DATE_EPOCH}")
-find_package(Git QUIET)
-if(NOT source_date_epoch AND GIT_FOUND AND EXISTS ${PROJECT_SOURCE_DIR}/.git)
-    execute_process(COMMAND ${GIT_EXECUTABLE} log -1 --format=%ct
-                    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-                    OUTPUT_VARIABLE source_date_epoch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-endif()
-if(NOT source_date_epoch)
-    execute_process(COMMAND dpkg-parsechangelog -l ${PROJECT_SOURCE_DIR}/data/changelog -S Timestamp
-                    OUTPUT_VARIABLE source_date_epoch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-endif()
-message(STATUS "Package timestamps (SOURCE_DATE_EPOCH): ${source_date_epoch}")
+include(cmake/SourceDateEpoch.cmake)
 
 set(CPACK_PACKAGE_NAME velbora)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small arcade game: steer a tile clear of a hazard")
@@ -86,6 +73,4 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_COMPONENTS_ALL data games_executable)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
-set(CPACK_VELBORA_SOURCE_DATE_EPOCH "${source_date_epoch}")
-set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/CPackProjectConfig.cmake)
 include(CPack)
