@@ -15,7 +15,7 @@ screenshot_packages=(libgtest-dev libx11-dev libxtst-dev netpbm)
 # The end-to-end driver, built for this machine, plays a game built for another.
 e2e_packages=(libgtest-dev libx11-dev libxtst-dev)
 windows_packages=(cmake make xz-utils g++-mingw-w64-x86-64-posix nsis librsvg2-bin icoutils)
-wine_packages=(wine wine64)
+wine_packages=(wine wine64 x11-utils)
 # The install test checks the arm64 package with the same tools as the native one.
 arm64_packages=(cmake make g++-aarch64-linux-gnu qemu-user-static mmdebstrap dpkg-dev file lintian
     desktop-file-utils devscripts appstream mandoc)

@@ -12,6 +12,13 @@ bash tools/install-deps.sh wine
 
 exe=$PWD/build-windows/velbora.exe
 scratch=$(mktemp -d)
+session_xvfb=""
+stop() {
+    if command -v wineserver >/dev/null; then WINEPREFIX=$scratch/wine wineserver -k 2>/dev/null || true; fi
+    if [ -n "$session_xvfb" ]; then kill "$session_xvfb" 2>/dev/null || true; fi
+    rm -rf "$scratch"
+}
+trap stop EXIT
 fail() {
     echo "FAIL: $*" >&2
     exit 1
@@ -38,25 +45,49 @@ echo "velbora.exe: GUI, ASLR, high-entropy ASLR, DEP, stack protector, icon, ver
 cmake --preset default -DBUILD_TESTING=ON >/dev/null
 cmake --build --preset default --target velbora_e2e_tests -j"$(nproc)"
 export WINEPREFIX=$scratch/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-trap 'wineserver -k 2>/dev/null || true; rm -rf "$scratch"' EXIT
 echo "Making a Wine prefix in $WINEPREFIX"
 wineboot --init
 wineserver -w
-# Each game starts in a Wine session of its own, as on a freshly booted Windows.
-export VELBORA_LAUNCHER=$PWD/tests/e2e/wine-session.sh
+
+# waits for COMMAND to succeed, for at most SECONDS
+wait_for() {
+    local seconds=$1 deadline
+    shift
+    deadline=$((SECONDS + seconds))
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.1
+    done
+}
+
+# One Wine session and one display for the whole run, as on a Windows machine
+# that stays up: the session's desktop process is started first, on that
+# display, and kept up by a program that stays open. A desktop process that
+# starts together with a game, on a busy machine, can fail to set up its
+# display: the game then gets no window and no OpenGL, and SFML crashes (Wine's
+# exit status 5). Here no game starts one.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$scratch/session-display" 2>/dev/null &
+session_xvfb=$!
+wait_for 20 test -s "$scratch/session-display" || fail "Xvfb did not start"
+export DISPLAY=:$(cat "$scratch/session-display")
+wineserver -p
+wine notepad &
+desktop_up() { xwininfo -root -tree | grep -q Notepad; }
+wait_for 120 desktop_up || fail "Wine's desktop did not come up"
+echo "Wine session up, its desktop on $DISPLAY"
+
+export VELBORA_DISPLAY=$DISPLAY VELBORA_LAUNCHER=wine
 VELBORA_GAME=$exe ctest --test-dir build -L e2e --output-on-failure
 
 # 3. The installer, as a player's silent install would run it.
 drive=$WINEPREFIX/drive_c
 installed="$drive/Program Files/Velbora"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velbora'
-wineserver -w
 # The uninstaller runs from a copy of itself in the user's Temp folder, which
 # Windows removes at its next start: that folder is not compared.
 files_on_drive() { (cd "$drive" && find . -path './users/*/Temp/*' -prune -o -print | sort); }
 files_on_drive >"$scratch/before"
 wine build-windows/velbora-*-windows-x64.exe /S
-wineserver -w
 for file in velbora.exe LICENSE.txt README.txt Uninstall.exe; do
     [ -f "$installed/$file" ] || fail "the installer left no $file"
 done
@@ -64,8 +95,10 @@ done
     fail "the installer made no Start-menu entry"
 wine reg query "$uninstall_key" /v UninstallString >/dev/null || fail "the uninstaller is not registered"
 VELBORA_GAME=$installed/velbora.exe ctest --test-dir build -R 'RealGame.CloseRequestWhilePlayingExitsZero' --output-on-failure
+# The uninstaller hands over to its copy and returns at once; the copy's end is the uninstall's.
 wine "$installed/Uninstall.exe" /S
-wineserver -w
+uninstalling() { pgrep -f 'Un\.exe' >/dev/null; }
+wait_for 120 eval '! uninstalling' || fail "the uninstaller did not finish"
 files_on_drive >"$scratch/after"
 diff "$scratch/before" "$scratch/after" || fail "the uninstaller left the files above behind"
 if wine reg query "$uninstall_key" >/dev/null 2>&1; then fail "the uninstaller is still registered"; fi

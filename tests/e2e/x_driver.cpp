@@ -80,6 +80,13 @@ Look lookOf(Rgb c)
 
 VirtualDisplay::VirtualDisplay()
 {
+    // A display named for the whole run serves every game; otherwise each game gets an Xvfb of its own.
+    if (const char* given = std::getenv("VELBORA_DISPLAY"); given && *given)
+    {
+        name_ = given;
+        return;
+    }
+
     int ready[2];
     if (pipe(ready) != 0)
         throw std::runtime_error("pipe failed");

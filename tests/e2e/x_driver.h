@@ -40,7 +40,9 @@ template <typename Condition> bool holdsFor(Condition condition, std::chrono::mi
     return !waitUntil([&] { return !condition(); }, span);
 }
 
-// Xvfb on a display number that it picks itself; stopped on destruction.
+// Xvfb on a display number that it picks itself; stopped on destruction. Or,
+// when VELBORA_DISPLAY names one, that display, shared by the run's games: a
+// Wine session keeps its desktop on one display for as long as it runs.
 class VirtualDisplay
 {
 public:
