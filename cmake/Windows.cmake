@@ -56,6 +56,8 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 
 # A 64-bit installer into Program Files, a Start-menu entry with the game's
 # icon, and an uninstaller that Windows lists under installed apps.
+# makensis builds a 32-bit installer unless told this; CPACK_NSIS_EXECUTABLE_PRE_ARGUMENTS
+# would split the directive at its space, so it goes into the script instead.
 set(CPACK_NSIS_DEFINES "  Target amd64-unicode")
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 set(CPACK_NSIS_PACKAGE_NAME Velbora)
