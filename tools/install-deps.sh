@@ -11,9 +11,9 @@ test_packages=(libgtest-dev libx11-dev libxtst-dev desktop-file-utils dpkg-dev f
     libbenchmark-dev clang-tidy clang-format valgrind)
 bench_packages=(libbenchmark-dev)
 clang_packages=(clang)
-screenshot_packages=(libgtest-dev libx11-dev libxtst-dev netpbm)
-# The end-to-end driver, built for this machine, plays a game built for another.
+# The end-to-end driver, built for this machine; it also plays games built for another.
 e2e_packages=(libgtest-dev libx11-dev libxtst-dev)
+screenshot_packages=("${e2e_packages[@]}" netpbm)
 windows_packages=(cmake make xz-utils g++-mingw-w64-x86-64-posix nsis librsvg2-bin icoutils)
 wine_packages=(wine wine64 x11-utils)
 # The install test checks the arm64 package with the same tools as the native one.
