@@ -41,6 +41,9 @@ set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/velbora.rc PROPERTIES
 install(TARGETS velbora RUNTIME DESTINATION .)
 install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
 install(FILES cmake/windows/README.txt DESTINATION .)
+# What is linked into velbora.exe, each with its licence.
+include(cmake/ThirdPartyNotices.cmake)
+install(FILES ${VELBORA_NOTICES} DESTINATION .)
 
 # The zip's timestamps, as the Debian package's.
 include(cmake/SourceDateEpoch.cmake)

@@ -1,0 +1,154 @@
+#!/usr/bin/env bash
+# Builds SFML 2.6 (system, window, graphics) and FreeType as static libraries
+# from Debian 13's source packages, for one of the game's static builds, and
+# prints the prefix they are installed in. One recipe for every target; what
+# differs is the compiler and its flags:
+#   windows    with mingw-w64, on this machine;
+#   linux-x64  with the compiler of an unpacked Debian system (tools/build-portable.sh
+#              makes it), position-independent and with Debian's hardening flags.
+# Each prefix is kept in the cache, under the versions, the compiler's and
+# this recipe's; it also holds each component's notice (name, version and
+# licence, taken from its sources) and the list of files it installed.
+# Usage: static-deps.sh windows | static-deps.sh linux-x64 ROOT
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# Runs in the target's build system: cmake and the compiler only.
+build_dependencies() {
+    local work=$1 prefix=$2 flags=$3 component
+    shift 3
+    local common=("$@" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF
+        -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" -DCMAKE_PREFIX_PATH="$prefix"
+        -DCMAKE_C_FLAGS="$flags -ffile-prefix-map=$work=." -DCMAKE_CXX_FLAGS="$flags -ffile-prefix-map=$work=.")
+    cmake -S "$work/freetype" -B "$work/build-freetype" "${common[@]}" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON \
+        -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON >"$work/freetype.log"
+    cmake --build "$work/build-freetype" -j"$(nproc)" >>"$work/freetype.log"
+    cmake --install "$work/build-freetype" >>"$work/freetype.log"
+    cmake -S "$work/libsfml-dev" -B "$work/build-sfml" "${common[@]}" -DSFML_USE_SYSTEM_DEPS=ON \
+        -DSFML_BUILD_AUDIO=OFF -DSFML_BUILD_NETWORK=OFF -DSFML_BUILD_EXAMPLES=OFF >"$work/sfml.log"
+    cmake --build "$work/build-sfml" -j"$(nproc)" >>"$work/sfml.log"
+    cmake --install "$work/build-sfml" >>"$work/sfml.log"
+
+    mkdir -p "$prefix/notices"
+    for component in freetype sfml; do
+        cp "$work/notices/$component.txt" "$prefix/notices/"
+        # The files each component installed: how the notices tell whose a linked file is.
+        sort "$work/build-$component/install_manifest.txt" >"$prefix/notices/$component.files"
+    done
+}
+
+if [ "${1:-}" = --build ]; then
+    shift
+    build_dependencies "$@"
+    exit 0
+fi
+
+if [ -w /var/cache ] || [ "$(id -u)" -eq 0 ]; then
+    cache=/var/cache/velbora
+else
+    cache=${XDG_CACHE_HOME:-$HOME/.cache}/velbora
+fi
+mkdir -p "$cache"
+
+target=${1:-}
+case "$target" in
+    windows)
+        compiler_version=$(dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix)
+        build=()
+        target_options=(-DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/mingw-w64-x86_64.cmake")
+        flags=""
+        ;;
+    linux-x64)
+        root=${2:?usage: $0 linux-x64 ROOT}
+        compiler_version=$(chroot "$root" dpkg-query -W -f='${Version}' g++)
+        build=(bash "$PWD/tools/in-debian.sh" "$root" --bind "$PWD" --bind "$cache")
+        target_options=(-DCMAKE_POSITION_INDEPENDENT_CODE=ON)
+        flags=$(chroot "$root" env DEB_BUILD_MAINT_OPTIONS=hardening=+all sh -c \
+            'echo $(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)')
+        ;;
+    *) echo "usage: $0 windows | $0 linux-x64 ROOT" >&2; exit 2 ;;
+esac
+
+# SFML 2.6, the newest SFML 2: the interface the game is written for, with the
+# scancodes that tell the keypad from the arrow keys on Windows. Debian 13
+# ships it, with the FreeType that its graphics module needs.
+suite=trixie
+# In the cache, so that a build in an unpacked system sees it at the same path.
+work=$(mktemp -d "$cache/work.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# A private apt set-up that reads only the source index of $suite, from the
+# archive this machine uses; apt checks that index against Debian's keys.
+apt_dir=$work/apt
+mkdir -p "$apt_dir"/{lists/partial,archives/partial,parts}
+echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $(bash tools/debian-archive.sh) $suite main" \
+    >"$apt_dir/sources.list"
+private_apt=(-o Dir::Etc::SourceList="$apt_dir/sources.list" -o Dir::Etc::SourceParts="$apt_dir/parts"
+    -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir" -o Dir::State::status=/dev/null)
+echo "Reading Debian $suite's source index" >&2
+apt-get "${private_apt[@]}" -qq update >&2
+
+version_of() {
+    apt-cache "${private_apt[@]}" showsrc "$1" | sed -n 's/^Version: //p' | sort -V | tail -n1
+}
+sfml_version=$(version_of libsfml-dev)
+freetype_version=$(version_of freetype)
+# This script is part of the key, so that changing the recipe rebuilds.
+recipe=$(cat "$0" | sha256sum | cut -c1-12)
+# No colon in the path (a version's epoch): make cannot take one.
+deps=$cache/static-deps/$target/sfml-$sfml_version-freetype-$freetype_version-gcc-${compiler_version//:/_}-$recipe
+
+# Upstream's tarball of a source package, checked against the signed index.
+# Debian's own patches are for its shared libraries, so the upstream tarball
+# is all a static build needs.
+fetch_upstream() {
+    local package=$1 line uri name hash
+    line=$(apt-get "${private_apt[@]}" --print-uris source "$package" 2>/dev/null |
+        grep -E "\.orig\.tar\.[a-z]+' " | grep -v -e '\.asc' -e '\.orig-')
+    read -r uri name _ hash <<<"$line"
+    uri=${uri//\'/}
+    echo "Fetching $name" >&2
+    /usr/lib/apt/apt-helper -qq download-file "$uri" "$work/$name" "$hash" >&2
+    mkdir -p "$work/$package"
+    tar -C "$work/$package" --strip-components=1 -xf "$work/$name"
+}
+
+fetch_sources() {
+    fetch_upstream freetype
+    fetch_upstream libsfml-dev
+    local sfml=$work/libsfml-dev
+
+    # Debian's tarball leaves out the headers that SFML bundles; its own
+    # packages of them are the ones Debian builds SFML with.
+    (cd "$work" && apt-get -qq download libstb-dev libvulkan-dev)
+    for deb in "$work"/libstb-dev_*.deb "$work"/libvulkan-dev_*.deb; do dpkg-deb -x "$deb" "$work/headers"; done
+    mkdir -p "$sfml/extlibs/headers/stb_image" "$sfml/extlibs/headers/vulkan"
+    cp "$work"/headers/usr/include/stb/stb_image{,_write}.h "$sfml/extlibs/headers/stb_image/"
+    cp -r "$work"/headers/usr/include/vulkan/*.h "$work/headers/usr/include/vk_video" "$sfml/extlibs/headers/vulkan/"
+    # mingw-w64's OpenGL import library is spelled in lower case, and Linux file names are case-sensitive.
+    sed -i 's/"OpenGL32"/"opengl32"/' "$sfml/cmake/SFMLConfigDependencies.cmake.in"
+
+    # What THIRD-PARTY-NOTICES.txt says of each: its licence from its sources,
+    # and for SFML also those of the headers it was built with.
+    mkdir -p "$work/notices"
+    { echo "FreeType $freetype_version"; echo; cat "$work/freetype/LICENSE.TXT"; echo
+        cat "$work/freetype/docs/FTL.TXT"; } >"$work/notices/freetype.txt"
+    { echo "SFML $sfml_version"; echo; cat "$sfml/license.md"; echo
+        echo "SFML's image loading is stb_image, as Debian's libstb-dev packs it:"; echo
+        cat "$work/headers/usr/share/doc/libstb-dev/copyright"; } >"$work/notices/sfml.txt"
+}
+
+if [ ! -e "$deps/done" ]; then
+    rm -rf "$deps"
+    mkdir -p "$deps"
+    fetch_sources
+    echo "Building FreeType $freetype_version, and SFML $sfml_version: system, window, graphics" >&2
+    if ! "${build[@]}" bash "$PWD/tools/static-deps.sh" --build "$work" "$deps" "$flags" "${target_options[@]}" >&2; then
+        tail -n 30 "$work"/*.log >&2 || true
+        rm -rf "$deps"
+        exit 1
+    fi
+    touch "$deps/done"
+fi
+echo "SFML $sfml_version and FreeType $freetype_version for $target: $deps" >&2
+echo "$deps"
