@@ -4,6 +4,9 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace
@@ -15,7 +18,7 @@ protected:
     VirtualDisplay display;
     XDriver x{display.name()};
     const std::chrono::steady_clock::time_point launched = std::chrono::steady_clock::now();
-    GameProcess game{display.name()};
+    ChildProcess game{display.name(), gameCommand()};
     Frame firstFrame;
 
     void SetUp() override
@@ -77,6 +80,44 @@ TEST_F(RealGame, WindowAndFirstFrame)
                 ++litOutsideTiles;
         }
     EXPECT_EQ(litOutsideTiles, 0);
+}
+
+// Title bars, task bars and task switchers show the window's own icon: the first frame.
+TEST_F(RealGame, WindowIconIsTheFirstFrame)
+{
+    Frame icon;
+    ASSERT_TRUE(waitUntil(
+        [&]
+        {
+            icon = x.gameWindowIcon();
+            return !icon.empty();
+        },
+        10s))
+        << "the window has no icon";
+    for (CellIndex cell = 0; cell < 9; ++cell)
+    {
+        const Look expected = cell == kPlayerStartCell   ? Look::Player
+                              : cell == kHazardStartCell ? Look::Hazard
+                                                         : Look::Black;
+        EXPECT_EQ(icon.cellLook(cell), expected) << "cell " << cell << " of a " << icon.width << "-pixel icon";
+    }
+}
+
+// Desktops tie a running window to its launcher, and so to its icon and name,
+// through the desktop entry's StartupWMClass. VELBORA_DESKTOP_ENTRY names an
+// installed entry to check; the source tree's is checked otherwise.
+TEST_F(RealGame, WindowClassIsTheDesktopEntrys)
+{
+    const char* given = std::getenv("VELBORA_DESKTOP_ENTRY");
+    std::ifstream entry(given && *given ? given : VELBORA_SOURCE_DESKTOP_ENTRY);
+    ASSERT_TRUE(entry) << "no desktop entry";
+    const std::string key = "StartupWMClass=";
+    std::string startupClass;
+    for (std::string line; std::getline(entry, line);)
+        if (line.rfind(key, 0) == 0)
+            startupClass = line.substr(key.size());
+    ASSERT_FALSE(startupClass.empty()) << "the desktop entry has no StartupWMClass";
+    EXPECT_EQ(x.gameWindowClass(), startupClass);
 }
 
 struct Tap
@@ -200,6 +241,39 @@ TEST_F(RealGame, ResizeStretchesThePictureAndPlayGoesOn)
     x.flush();
     EXPECT_TRUE(playerShownOn(1));
     EXPECT_TRUE(hazardShownOn(5));
+}
+
+// A program that works on the game while it runs, such as an uninstaller that
+// must refuse to remove it, named with its arguments in VELBORA_WHILE_PLAYING:
+// it must succeed, and the game must play on meanwhile and after. Skipped
+// when none is named.
+TEST_F(RealGame, PlaysOnWhileAnotherProgramRuns)
+{
+    const std::vector<std::string> command = commandWords(std::getenv("VELBORA_WHILE_PLAYING"));
+    if (command.empty())
+        GTEST_SKIP() << "VELBORA_WHILE_PLAYING names no program";
+
+    ChildProcess other(display.name(), command);
+    std::optional<int> otherStatus;
+    ScriptedPlayer player(x);
+    waitUntil(
+        [&]
+        {
+            otherStatus = other.waitForExit(0ms);
+            const Frame frame = x.capture();
+            return otherStatus || frame.empty() || player.play(frame);
+        },
+        300s);
+    ASSERT_EQ(otherStatus, 0) << command.front() << " failed, or still runs";
+    ASSERT_FALSE(game.waitForExit(0ms)) << "the game ended meanwhile";
+
+    const CellIndex from = x.capture().cellWith(Look::Player);
+    x.tapKey(from == 3 ? XK_Right : XK_Left);
+    x.flush();
+    EXPECT_FALSE(x.waitForFrame([&](const Frame& f) { return f.cellWith(Look::Player) != from; }, 5s).empty())
+        << "the tile no longer moves";
+    x.requestClose();
+    EXPECT_EQ(game.waitForExit(10s), 0);
 }
 
 // The scripted player dodges every hazard move until the board turns green.

@@ -65,7 +65,7 @@ bool playAndTakePictures(const std::string& folder)
 {
     VirtualDisplay display;
     XDriver x{display.name()};
-    GameProcess game{display.name()};
+    ChildProcess game{display.name(), gameCommand()};
     if (!x.waitForGameWindow(20s))
         fail("no window titled Velbora");
 

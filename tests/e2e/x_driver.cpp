@@ -127,22 +127,26 @@ VirtualDisplay::~VirtualDisplay()
     stopProcess(pid_);
 }
 
-std::vector<std::string> gameCommand()
+std::vector<std::string> commandWords(const char* text)
 {
     std::vector<std::string> command;
-    const char* launcher = std::getenv("VELBORA_LAUNCHER");
-    std::istringstream words(launcher ? launcher : "");
+    std::istringstream words(text ? text : "");
     for (std::string word; words >> word;)
         command.push_back(word);
+    return command;
+}
+
+std::vector<std::string> gameCommand()
+{
+    std::vector<std::string> command = commandWords(std::getenv("VELBORA_LAUNCHER"));
     const char* game = std::getenv("VELBORA_GAME");
     command.emplace_back(game && *game ? game : VELBORA_EXECUTABLE);
     return command;
 }
 
-GameProcess::GameProcess(const std::string& displayName)
+ChildProcess::ChildProcess(const std::string& displayName, std::vector<std::string> command)
 {
     // Built before the fork: the child only sets its display and replaces itself.
-    std::vector<std::string> command = gameCommand();
     std::vector<char*> argv;
     argv.reserve(command.size() + 1);
     for (std::string& word : command)
@@ -159,13 +163,13 @@ GameProcess::GameProcess(const std::string& displayName)
     }
 }
 
-GameProcess::~GameProcess()
+ChildProcess::~ChildProcess()
 {
     if (!exitStatus_)
         stopProcess(pid_);
 }
 
-std::optional<int> GameProcess::waitForExit(std::chrono::milliseconds limit)
+std::optional<int> ChildProcess::waitForExit(std::chrono::milliseconds limit)
 {
     waitUntil(
         [&]
@@ -240,6 +244,52 @@ bool XDriver::waitForGameWindow(std::chrono::milliseconds limit)
 std::string XDriver::gameWindowTitle()
 {
     return windowTitle(display_, gameWindow_);
+}
+
+std::string XDriver::gameWindowClass()
+{
+    XClassHint hint{};
+    if (!XGetClassHint(display_, gameWindow_, &hint))
+        return {};
+    std::string windowClass = hint.res_class ? hint.res_class : "";
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    return windowClass;
+}
+
+Frame XDriver::gameWindowIcon()
+{
+    Frame largest;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    const Atom icon = XInternAtom(display_, "_NET_WM_ICON", False);
+    if (XGetWindowProperty(display_, gameWindow_, icon, 0, 1L << 24, False, XA_CARDINAL, &type, &format, &count,
+                           &remaining, &data) != Success ||
+        !data)
+        return largest;
+    // Images one after the other: width, height, then ARGB pixels row by row,
+    // each 32-bit value held in a long as Xlib hands them out.
+    const auto* values = reinterpret_cast<const unsigned long*>(data);
+    for (unsigned long at = 0; format == 32 && at + 2 <= count;)
+    {
+        const unsigned long width = values[at], height = values[at + 1];
+        if (width == 0 || height == 0 || width * height > count - at - 2)
+            break;
+        if (static_cast<int>(width * height) > largest.width * largest.height)
+        {
+            largest.width = static_cast<int>(width);
+            largest.height = static_cast<int>(height);
+            largest.pixels.clear();
+            for (unsigned long i = 0; i < width * height; ++i)
+                largest.pixels.push_back(Rgb{channel(values[at + 2 + i], 0xff0000), channel(values[at + 2 + i], 0xff00),
+                                             channel(values[at + 2 + i], 0xff)});
+        }
+        at += 2 + width * height;
+    }
+    XFree(data);
+    return largest;
 }
 
 std::array<int, 2> XDriver::gameWindowSize()

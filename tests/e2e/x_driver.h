@@ -63,14 +63,18 @@ private:
 // velbora built beside the tests. Every test starts the game through this.
 std::vector<std::string> gameCommand();
 
-// The game running on a display; killed on destruction if still running.
-class GameProcess
+// The words of a command given in one string, split at white space.
+std::vector<std::string> commandWords(const char* text);
+
+// A program running on a display, the game or another; killed on destruction
+// if still running.
+class ChildProcess
 {
 public:
-    explicit GameProcess(const std::string& displayName);
-    ~GameProcess();
-    GameProcess(const GameProcess&) = delete;
-    GameProcess& operator=(const GameProcess&) = delete;
+    ChildProcess(const std::string& displayName, std::vector<std::string> command);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
 
     // The exit status once the program has ended, or none if it is still running after `limit`.
     std::optional<int> waitForExit(std::chrono::milliseconds limit);
@@ -124,6 +128,10 @@ public:
     // Waits for the top-level window titled "Velbora" to be shown, and focuses it.
     bool waitForGameWindow(std::chrono::milliseconds limit);
     std::string gameWindowTitle();
+    // The class half of WM_CLASS, which desktops match with a desktop entry's StartupWMClass.
+    std::string gameWindowClass();
+    // The largest image of the window's icon (_NET_WM_ICON), or an empty frame.
+    Frame gameWindowIcon();
     std::array<int, 2> gameWindowSize();
     bool gameWindowExists();
 

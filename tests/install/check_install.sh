@@ -59,6 +59,17 @@ check_tree() {
 cmake --install "$build_dir" --prefix "$scratch/prefix" >/dev/null
 check_tree "$scratch/prefix" bin
 
+# The installed game's window belongs to the installed desktop entry, as a
+# desktop matches them. A cross build has no driver to play its game with.
+driver=$build_dir/tests/velbora_e2e_tests
+if [ -x "$driver" ]; then
+    VELBORA_GAME="$scratch/prefix/bin/velbora" VELBORA_DESKTOP_ENTRY="$scratch/prefix/share/applications/$id.desktop" \
+        "$driver" --gtest_filter=RealGame.WindowClassIsTheDesktopEntrys --gtest_brief=1 ||
+        fail "the installed game's window class is not the desktop entry's StartupWMClass"
+else
+    echo "no end-to-end driver in $build_dir: window class not checked against the entry"
+fi
+
 # The package: the same files, the executable where Debian puts games.
 (cd "$build_dir" && cpack -G DEB -B "$scratch/package" >/dev/null)
 deb=$(ls "$scratch"/package/velbora_*.deb)
