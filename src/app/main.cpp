@@ -1,5 +1,6 @@
 #include "app/frame_clock.h"
 #include "app/game_loop.h"
+#include "app/window_icon.h"
 #include "compat/sfml.h"
 #include "game/board.h"
 
@@ -14,6 +15,10 @@ int main()
     const unsigned int windowSize = static_cast<unsigned int>(kBoardSize);
     sf::RenderWindow window =
         openWindow(windowSize, windowSize, 32, "Velbora", sf::Style::Default, sf::ContextSettings{0, 0, 0, 2, 0});
+
+    // Show the game's first frame as the window's icon, in the title bar and task switcher
+    const IconPicture icon = firstFramePicture();
+    setWindowIcon(window, kWindowIconSize, icon.data());
 
     // Start game time now, so opening the window is never counted
     sf::Clock frameClock;

@@ -8,6 +8,11 @@ sf::RenderWindow openWindow(unsigned int width, unsigned int height, unsigned in
     return sf::RenderWindow(sf::VideoMode({width, height}, bitsPerPixel), title, style, sf::State::Windowed, settings);
 }
 
+void setWindowIcon(sf::Window& window, unsigned int size, const std::uint8_t* pixels)
+{
+    window.setIcon({size, size}, pixels);
+}
+
 sf::Event keyReleaseEvent(sf::Keyboard::Key key, bool withModifiers)
 {
     sf::Event::KeyReleased released;
@@ -39,6 +44,11 @@ sf::RenderWindow openWindow(unsigned int width, unsigned int height, unsigned in
                             std::uint32_t style, const sf::ContextSettings& settings)
 {
     return sf::RenderWindow(sf::VideoMode(width, height, bitsPerPixel), title, style, settings);
+}
+
+void setWindowIcon(sf::Window& window, unsigned int size, const std::uint8_t* pixels)
+{
+    window.setIcon(size, size, pixels);
 }
 
 namespace

@@ -2,7 +2,7 @@
 
 // Where SFML 2 and SFML 3 differ, and where Windows differs from Linux: the
 // only place that knows which SFML the game is built with and for which
-// system. Opening the window, polling an event and telling what it is, and
+// system. Opening the window and giving it its icon, polling an event and telling what it is, and
 // how a quad's four corners are stored. The rest of the game is written once,
 // against what is declared here.
 
@@ -117,6 +117,9 @@ constexpr std::array<std::size_t, 4> kQuadVertexOfCorner{0, 1, 2, kVerticesPerQu
 // Opens a window whose client area is width x height pixels.
 sf::RenderWindow openWindow(unsigned int width, unsigned int height, unsigned int bitsPerPixel, const char* title,
                             std::uint32_t style, const sf::ContextSettings& settings);
+
+// Gives the window a square icon of size x size RGBA pixels; the window keeps a copy.
+void setWindowIcon(sf::Window& window, unsigned int size, const std::uint8_t* pixels);
 
 // Events as the window delivers them, for scripted play.
 sf::Event keyReleaseEvent(sf::Keyboard::Key key, bool withModifiers = false);
