@@ -24,38 +24,16 @@ if [ "$(id -u)" -ne 0 ]; then
     exit 2
 fi
 
-if ! command -v mmdebstrap >/dev/null; then
-    echo "Installing Debian packages: mmdebstrap"
-    apt-get update
-    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends mmdebstrap
-fi
-
-# The Debian archive this machine already uses.
-mirror=$(bash tools/debian-archive.sh)
-
-# The archive's copy of a moving suite may carry a Release file past its date.
-aptopts=()
-[ "$suite" = testing ] && aptopts=(--aptopt='Acquire::Check-Valid-Until "false"')
-
-cache=/var/cache/velbora
-base=$cache/debian-$suite.tar
+base=$(bash tools/debian-base.sh "$suite")
 work=""
 # The chroot lives in memory, mounted only inside its own namespace: all that
 # is left here afterwards is its empty mount point.
 cleanup() {
-    rm -f "$base.$$"
     if [ -n "$work" ]; then rmdir "$work"; fi
 }
 trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
-
-mkdir -p "$cache"
-if [ ! -s "$base" ] || [ -n "$(find "$base" -mtime +6)" ]; then
-    echo "Making a minimal Debian $suite from $mirror, kept in $base"
-    mmdebstrap --variant=minbase --format=tar "${aptopts[@]}" "$suite" "$base.$$" "$mirror"
-    mv "$base.$$" "$base"
-fi
 
 work=$(mktemp -d "/var/tmp/velbora-$suite.XXXXXX")
 echo "Running '${command[*]}' on a fresh Debian $suite"
