@@ -1,0 +1,15 @@
+# The portable Linux build (tools/build-portable.sh): one executable for any
+# x86-64 desktop with glibc 2.28 or later, with SFML, FreeType and the C++
+# runtime linked in, and beside it what a player needs to install it.
+# --as-needed keeps libraries the game never calls out of its dependencies.
+target_link_options(velbora PRIVATE -static-libstdc++ -static-libgcc LINKER:--as-needed)
+include(cmake/ThirdPartyNotices.cmake)
+
+# The unpacked tarball: the game at the top, with everything install.sh puts
+# in place, and the texts a player reads first.
+set(velbora_id io.github.velbora.Velbora)
+install(TARGETS velbora RUNTIME DESTINATION .)
+install(FILES data/${velbora_id}.desktop data/${velbora_id}.svg data/${velbora_id}.metainfo.xml data/velbora.6
+        cmake/portable/README.txt ${VELBORA_NOTICES} DESTINATION .)
+install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
+install(PROGRAMS cmake/portable/install.sh DESTINATION .)
