@@ -40,6 +40,12 @@ grep -q 'type=14' <<<"$(wrestool -l "$exe")" || fail "velbora.exe has no icon"
 grep -qx 'Velbora' <<<"$(wrestool -x --raw -t16 "$exe" | strings -el)" || fail "velbora.exe has no version resource"
 echo "velbora.exe: GUI, ASLR, high-entropy ASLR, DEP, stack protector, icon, version; imports $(echo $dlls)"
 
+# The licences of all that is linked in: a notice for each file the linker
+# took, in the zip as in the installer (checked below).
+bash tests/notices/check_notices.sh build-windows/velbora.map build-windows/THIRD-PARTY-NOTICES.txt
+cmake -E tar tf build-windows/velbora-*-windows-x64.zip | grep -q '/THIRD-PARTY-NOTICES.txt$' ||
+    fail "the zip has no THIRD-PARTY-NOTICES.txt"
+
 # 2. Every end-to-end test, driven from this machine, against velbora.exe under
 # Wine, in a Wine prefix made for this run.
 cmake --preset default -DBUILD_TESTING=ON >/dev/null
@@ -91,6 +97,7 @@ wine build-windows/velbora-*-windows-x64.exe /S
 for file in velbora.exe LICENSE.txt README.txt Uninstall.exe; do
     [ -f "$installed/$file" ] || fail "the installer left no $file"
 done
+[ -f "$installed/THIRD-PARTY-NOTICES.txt" ] || fail "the installer left no THIRD-PARTY-NOTICES.txt"
 [ -f "$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/Velbora/Velbora.lnk" ] ||
     fail "the installer made no Start-menu entry"
 wine reg query "$uninstall_key" /v UninstallString >/dev/null || fail "the uninstaller is not registered"

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Checks THIRD-PARTY-NOTICES.txt against the linker's map of the executable it
+# goes with: every object file and archive that the linker put code from into
+# the executable is named in a notice; each one missing fails, by name.
+# Usage: check_notices.sh MAP NOTICES
+set -euo pipefail
+
+map=${1:?usage: $0 MAP NOTICES} notices=${2:?usage: $0 MAP NOTICES}
+
+# Archives whose members were taken, and object files given to the linker,
+# other than the game's own (named relative to its build tree).
+linked=$({
+    awk '/^Archive member included/ { on = 1; next } /^(Discarded input sections|Allocating common symbols|Memory Configuration)/ { on = 0 }
+         on && /^\// { sub(/\(.*/, ""); print }' "$map"
+    awk '$1 == "LOAD" && $2 ~ /^\/.*\.o(bj)?$/ { print $2 }' "$map"
+} | xargs -n1 basename | sort -u)
+named=$(tr -d '\r' <"$notices" | sed -n 's/^Linked in from: //p' | tr ' ' '\n' | sort -u)
+
+missing=$(comm -23 <(echo "$linked") <(echo "$named"))
+if [ -n "$missing" ]; then
+    echo "FAIL: $notices has no notice for these, linked into the executable:" $missing >&2
+    exit 1
+fi
+echo "$notices: a notice for each of the $(echo "$linked" | wc -l) libraries and objects linked in"
