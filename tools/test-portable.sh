@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# Builds the portable Linux game (tools/build-portable.sh) and proves its
+# tarball: the executable's contract with the systems it is for, its notices
+# against the linker's map, every end-to-end test in fresh minimal Debian 11
+# and Debian testing systems that have no SFML, only what the game's README.txt
+# asks for (X11's libraries, libudev, libGL and Mesa), the first frame and the
+# idle loss in Debian 12 and 13 systems too, install.sh into a scratch home,
+# and a second build in another tree that gives the same tarball. Each game
+# is started through the end-to-end tests' launcher, which enters its system.
+# Prints each step's verdict and time. Needs root.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+results=()
+failed=0
+step() {
+    local name=$1 started=$SECONDS status=0 verdict=passed
+    shift
+    echo "=== $name: $*"
+    "$@" || status=$?
+    if [ "$status" -ne 0 ]; then
+        verdict="FAILED (exit status $status)"
+        failed=1
+    fi
+    results+=("$(printf '%-36s %-26s %4d s' "$name" "$verdict" $((SECONDS - started)))")
+    return "$status"
+}
+# One time for both builds of the tarball, whatever is committed meanwhile.
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
+export SOURCE_DATE_EPOCH
+scratch=$(mktemp -d /var/tmp/velbora-portable-test.XXXXXX)
+finish() {
+    rm -rf "$scratch"
+    echo "=== portable summary"
+    printf '    %s\n' "${results[@]}"
+}
+trap finish EXIT
+
+step "build" bash tools/build-portable.sh || exit 1
+tarball=$(ls build-portable/velbora-*-linux-x64.tar.gz)
+package=$(basename "$tarball" .tar.gz)
+tar -C "$scratch" -xzf "$tarball"
+unpacked=$scratch/$package
+
+# The contract, on the executable from the tarball; and on a program that
+# breaks it, which must fail, naming what it breaks.
+contract_catches_breaches() {
+    echo 'int main() { throw 1; }' | g++ -x c++ - -o "$scratch/breach"
+    if bash tests/portable/contract.sh "$scratch/breach" 2>"$scratch/breach.log"; then
+        echo "the contract test passed a program linked to the system's libstdc++" >&2
+        return 1
+    fi
+    grep -q 'needs libstdc++.so.6' "$scratch/breach.log" && grep -q 'needs CXXABI_' "$scratch/breach.log" &&
+        grep -q 'needs GLIBC_2\.3[4-9]' "$scratch/breach.log"
+}
+step "contract" bash tests/portable/contract.sh "$unpacked/velbora" || true
+step "contract test catches breaches" contract_catches_breaches || true
+
+# The notices: each file the linker took is named; a linked file that nothing
+# built here and no Debian package holds stops the notices being written.
+notices_refuse_unknown_code() {
+    printf 'Archive member included to satisfy reference by file (symbol)\n\n%s\n%s\n' \
+        '/opt/elsewhere/libmystery.a(mystery.o)' '                              main.o (mystery)' >"$scratch/mystery.map"
+    mkdir -p "$scratch/no-notices"
+    if bash cmake/third-party-notices.sh "$scratch/mystery.map" "$scratch/no-notices" lf "$scratch/mystery.txt" \
+        2>"$scratch/mystery.log"; then
+        echo "notices were written for a map with an unknown library" >&2
+        return 1
+    fi
+    grep -q libmystery.a "$scratch/mystery.log" && [ ! -e "$scratch/mystery.txt" ]
+}
+step "notices" bash tests/notices/check_notices.sh build-portable/velbora.map "$unpacked/THIRD-PARTY-NOTICES.txt" || true
+step "notices refuse unknown code" notices_refuse_unknown_code || true
+
+# install.sh for the current user, and under a prefix with a space, in a
+# scratch home: a valid menu entry that starts the installed game, and an
+# uninstall that leaves the home as it was.
+bash tools/install-deps.sh portable
+build_driver() {
+    cmake --preset default -DBUILD_TESTING=ON >/dev/null
+    cmake --build --preset default --target velbora_e2e_tests -j"$(nproc)"
+}
+step "native end-to-end driver" build_driver || exit 1
+install_and_uninstall() {
+    local home=$scratch/home prefix=$1 options=() entry
+    mkdir -p "$home/.config"
+    [ -n "$prefix" ] && options=(--prefix "$prefix")
+    (cd "$home" && find . | sort) >"$scratch/home-before"
+    HOME=$home sh "$unpacked/install.sh" "${options[@]}"
+    prefix=${prefix:-$home/.local}
+    entry=$prefix/share/applications/io.github.velbora.Velbora.desktop
+    desktop-file-validate "$entry"
+    [ -f "$prefix/share/icons/hicolor/scalable/apps/$(sed -n 's/^Icon=//p' "$entry").svg" ] ||
+        { echo "no icon for the menu entry" >&2; return 1; }
+    [ "$(sed -n 's/^Exec=//p' "$entry")" = "\"$prefix/bin/velbora\"" ] ||
+        { echo "the menu entry does not start the installed game" >&2; return 1; }
+    HOME=$home VELBORA_GAME=$prefix/bin/velbora \
+        ctest --test-dir build -R 'RealGame\.CloseRequestWhilePlayingExitsZero' --output-on-failure
+    HOME=$home sh "$unpacked/install.sh" "${options[@]}" --uninstall
+    (cd "$home" && find . | sort) >"$scratch/home-after"
+    diff "$scratch/home-before" "$scratch/home-after" || { echo "the uninstall left the above" >&2; return 1; }
+    [ ! -e "$prefix" ] || { echo "the uninstall left $prefix" >&2; return 1; }
+}
+step "install.sh into ~/.local" install_and_uninstall "" || true
+step "install.sh --prefix" install_and_uninstall "$scratch/home/games dir" || true
+
+# Debian systems with only the libraries that README.txt asks for, the game
+# copied in; the launcher enters the system to start it.
+runtime=(libx11-6 libxrandr2 libxcursor1 libudev1 libgl1 libgl1-mesa-dri)
+play_in() {
+    local suite=$1 root=$scratch/root-$1
+    shift
+    mkdir "$root"
+    tar -C "$root" -xf "$(bash tools/debian-base.sh "$suite" "${runtime[@]}")"
+    if compgen -G "$root/usr/lib/x86_64-linux-gnu/libsfml*" >/dev/null; then
+        echo "Debian $suite's system has SFML" >&2
+        return 1
+    fi
+    cp -r "$unpacked" "$root/opt/"
+    VELBORA_LAUNCHER="bash $PWD/tools/in-debian.sh $root" VELBORA_GAME=/opt/$package/velbora \
+        ctest --test-dir build -L e2e "$@" --output-on-failure
+    rm -rf "$root"
+}
+step "every e2e test in Debian 11" play_in bullseye || true
+step "every e2e test in Debian testing" play_in testing || true
+short=(-R 'RealGame\.(WindowAndFirstFrame|StandingStillIsCaughtByTheFourthMove)$')
+step "first frame, idle loss in Debian 12" play_in bookworm "${short[@]}" || true
+step "first frame, idle loss in Debian 13" play_in trixie "${short[@]}" || true
+
+# Another tree at another path, built from the same files, gives the same bytes.
+build_elsewhere() {
+    mkdir -p "$scratch/elsewhere/velbora"
+    git ls-files -z | tar --null -T - --ignore-failed-read -cf - | tar -C "$scratch/elsewhere/velbora" -xf -
+    bash "$scratch/elsewhere/velbora/tools/build-portable.sh" >/dev/null
+    cmp "$tarball" "$scratch/elsewhere/velbora/$tarball"
+}
+step "reproducible tarball" build_elsewhere || true
+exit "$failed"
