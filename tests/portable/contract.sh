@@ -41,7 +41,7 @@ grep -q 'Type:.*DYN' <<<"$(readelf -h "$exe")" && grep -q 'FLAGS_1.*PIE' <<<"$dy
 grep -q 'GNU_RELRO' <<<"$(readelf -lW "$exe")" && grep -Eq 'BIND_NOW|FLAGS.*NOW' <<<"$dynamic" ||
     breaches+=("no full RELRO")
 grep -q 'GNU_STACK.* RW ' <<<"$(readelf -lW "$exe")" || breaches+=("its stack is executable")
-objdump -T "$exe" | grep -q __stack_chk_fail || breaches+=("no stack protector")
+grep -q " __stack_chk_fail$" <<<"$imports" || breaches+=("no stack protector")
 
 if [ ${#breaches[@]} -gt 0 ]; then
     for breach in "${breaches[@]}"; do echo "FAIL: $exe: $breach" >&2; done
