@@ -60,9 +60,11 @@ case "$target" in
         ;;
     linux-x64)
         root=${2:?usage: $0 linux-x64 ROOT}
+        # shellcheck disable=SC2016 # dpkg-query's format, not the shell's
         compiler_version=$(chroot "$root" dpkg-query -W -f='${Version}' g++)
         build=(bash "$PWD/tools/in-debian.sh" "$root" --bind "$PWD" --bind "$cache")
         target_options=(-DCMAKE_POSITION_INDEPENDENT_CODE=ON)
+        # shellcheck disable=SC2016 # expanded by the shell in the Debian system
         flags=$(chroot "$root" env DEB_BUILD_MAINT_OPTIONS=hardening=+all sh -c \
             'echo $(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)')
         ;;
@@ -93,10 +95,6 @@ version_of() {
 }
 sfml_version=$(version_of libsfml-dev)
 freetype_version=$(version_of freetype)
-# This script is part of the key, so that changing the recipe rebuilds.
-recipe=$(cat "$0" | sha256sum | cut -c1-12)
-# No colon in the path (a version's epoch): make cannot take one.
-deps=$cache/static-deps/$target/sfml-$sfml_version-freetype-$freetype_version-gcc-${compiler_version//:/_}-$recipe
 
 # Upstream's tarball of a source package, checked against the signed index.
 # Debian's own patches are for its shared libraries, so the upstream tarball
@@ -138,6 +136,10 @@ fetch_sources() {
         cat "$work/headers/usr/share/doc/libstb-dev/copyright"; } >"$work/notices/sfml.txt"
 }
 
+# The recipe and the flags are part of the key, so that changing either rebuilds.
+recipe=$({ declare -f fetch_upstream fetch_sources build_dependencies; echo "$flags"; } | sha256sum | cut -c1-12)
+# No colon in the path (a version's epoch): make cannot take one.
+deps=$cache/static-deps/$target/sfml-$sfml_version-freetype-$freetype_version-gcc-${compiler_version//:/_}-$recipe
 if [ ! -e "$deps/done" ]; then
     rm -rf "$deps"
     mkdir -p "$deps"
