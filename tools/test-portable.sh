@@ -83,10 +83,14 @@ build_driver() {
 step "native end-to-end driver" build_driver || exit 1
 install_and_uninstall() {
     local home=$scratch/home prefix=$1 options=() entry
+    # The user's folders all in the scratch home: whatever the game or the
+    # install writes there shows up below.
+    local user=(env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share"
+        XDG_CACHE_HOME="$home/.cache" XDG_STATE_HOME="$home/.local/state")
     mkdir -p "$home/.config"
     [ -n "$prefix" ] && options=(--prefix "$prefix")
     (cd "$home" && find . | sort) >"$scratch/home-before"
-    HOME=$home sh "$unpacked/install.sh" "${options[@]}"
+    "${user[@]}" sh "$unpacked/install.sh" "${options[@]}"
     prefix=${prefix:-$home/.local}
     entry=$prefix/share/applications/io.github.velbora.Velbora.desktop
     desktop-file-validate "$entry"
@@ -94,9 +98,9 @@ install_and_uninstall() {
         { echo "no icon for the menu entry" >&2; return 1; }
     [ "$(sed -n 's/^Exec=//p' "$entry")" = "\"$prefix/bin/velbora\"" ] ||
         { echo "the menu entry does not start the installed game" >&2; return 1; }
-    HOME=$home VELBORA_GAME=$prefix/bin/velbora \
+    "${user[@]}" VELBORA_GAME="$prefix/bin/velbora" \
         ctest --test-dir build -R 'RealGame\.CloseRequestWhilePlayingExitsZero' --output-on-failure
-    HOME=$home sh "$unpacked/install.sh" "${options[@]}" --uninstall
+    "${user[@]}" sh "$unpacked/install.sh" "${options[@]}" --uninstall
     (cd "$home" && find . | sort) >"$scratch/home-after"
     diff "$scratch/home-before" "$scratch/home-after" || { echo "the uninstall left the above" >&2; return 1; }
     [ ! -e "$prefix" ] || { echo "the uninstall left $prefix" >&2; return 1; }

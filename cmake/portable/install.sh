@@ -66,6 +66,8 @@ make_dir() {
 }
 put() {
     make_dir "$(dirname "$3")"
+    # A new file, not one written over: a running game's executable cannot be.
+    rm -f "$3"
     cp "$2" "$3"
     chmod "$1" "$3"
     note "$3"
