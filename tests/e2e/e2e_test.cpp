@@ -267,11 +267,9 @@ TEST_F(RealGame, PlaysOnWhileAnotherProgramRuns)
     ASSERT_EQ(otherStatus, 0) << command.front() << " failed, or still runs";
     ASSERT_FALSE(game.waitForExit(0ms)) << "the game ended meanwhile";
 
-    const CellIndex from = x.capture().cellWith(Look::Player);
-    x.tapKey(from == 3 ? XK_Right : XK_Left);
-    x.flush();
-    EXPECT_FALSE(x.waitForFrame([&](const Frame& f) { return f.cellWith(Look::Player) != from; }, 5s).empty())
-        << "the tile no longer moves";
+    // Back in the game, as a player would click on its window, the tile still moves.
+    x.focusGameWindow();
+    EXPECT_TRUE(player.stepAside()) << "the tile no longer moves";
     x.requestClose();
     EXPECT_EQ(game.waitForExit(10s), 0);
 }

@@ -18,7 +18,7 @@ struct ArrowMove
 
 // An arrow that takes the player off the cell the hazard is due on, without
 // stepping onto the hazard where it stands.
-ArrowMove stepAside(CellIndex player, CellIndex hazard, CellIndex due)
+ArrowMove safeArrow(CellIndex player, CellIndex hazard, CellIndex due)
 {
     const std::array<std::pair<unsigned long, sf::Keyboard::Key>, 4> arrows{{{XK_Left, sf::Keyboard::Key::Left},
                                                                              {XK_Right, sf::Keyboard::Key::Right},
@@ -46,14 +46,21 @@ bool ScriptedPlayer::play(const Frame& frame)
             ++nextRow_;
         ++nextRow_;
     }
-    const CellIndex due = nextRow_ < kHazardScheduleRows ? HazardSchedule[nextRow_].cell : kNoCell;
-    if (due == cell_)
-    {
-        const ArrowMove aside = stepAside(cell_, hazardCell_, due);
-        x_.tapKey(aside.keysym);
-        x_.flush();
-        waitUntil([&] { return x_.capture().cellWith(Look::Player) == aside.target; }, 2s);
-        cell_ = aside.target;
-    }
+    if (dueCell() == cell_)
+        stepAside();
     return false;
+}
+
+bool ScriptedPlayer::stepAside()
+{
+    const ArrowMove aside = safeArrow(cell_, hazardCell_, dueCell());
+    x_.tapKey(aside.keysym);
+    x_.flush();
+    cell_ = aside.target;
+    return waitUntil([&] { return x_.capture().cellWith(Look::Player) == aside.target; }, 2s);
+}
+
+CellIndex ScriptedPlayer::dueCell() const
+{
+    return nextRow_ < kHazardScheduleRows ? HazardSchedule[nextRow_].cell : kNoCell;
 }

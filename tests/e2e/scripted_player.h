@@ -16,12 +16,19 @@ public:
     // the player's cell; true once the board has turned green.
     bool play(const Frame& frame);
 
+    // Moves the tile to a cell that is neither the hazard's nor where it is due
+    // next; true once the game shows it there.
+    bool stepAside();
+
     CellIndex cell() const { return cell_; }
     CellIndex hazardCell() const { return hazardCell_; }
     // The timetable row that the hazard has yet to carry out.
     std::size_t nextRow() const { return nextRow_; }
 
 private:
+    // Where the hazard's next move takes it, or kNoCell after the last.
+    CellIndex dueCell() const;
+
     XDriver& x_;
     CellIndex cell_ = kPlayerStartCell;
     CellIndex hazardCell_ = kHazardStartCell;

@@ -158,6 +158,8 @@ ChildProcess::ChildProcess(const std::string& displayName, std::vector<std::stri
     {
         dieWithParent();
         setenv("DISPLAY", displayName.c_str(), 1);
+        // Mesa would keep its compiled shaders in the home folder; a test leaves nothing there.
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
         execvp(argv[0], argv.data());
         _exit(127);
     }
@@ -234,11 +236,14 @@ bool XDriver::waitForGameWindow(std::chrono::milliseconds limit)
         },
         limit);
     if (found)
-    {
-        XSetInputFocus(display_, gameWindow_, RevertToPointerRoot, CurrentTime);
-        XSync(display_, False);
-    }
+        focusGameWindow();
     return found;
+}
+
+void XDriver::focusGameWindow()
+{
+    XSetInputFocus(display_, gameWindow_, RevertToPointerRoot, CurrentTime);
+    XSync(display_, False);
 }
 
 std::string XDriver::gameWindowTitle()

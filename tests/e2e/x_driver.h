@@ -127,6 +127,8 @@ public:
 
     // Waits for the top-level window titled "Velbora" to be shown, and focuses it.
     bool waitForGameWindow(std::chrono::milliseconds limit);
+    // Gives the game's window the keyboard focus again, as a click on it would.
+    void focusGameWindow();
     std::string gameWindowTitle();
     // The class half of WM_CLASS, which desktops match with a desktop entry's StartupWMClass.
     std::string gameWindowClass();
