@@ -18,9 +18,11 @@ if(VELBORA_HARDENING)
     else()
         add_link_options(LINKER:-z,relro LINKER:-z,now)
     endif()
-    # Not every architecture has these two.
+    # Not every architecture has these two. Windows probes every large stack
+    # frame by its ABI (___chkstk_ms), and mingw-w64's g++ 12 crashes on the
+    # game's main when asked to probe as well.
     check_cxx_compiler_flag(-fstack-clash-protection VELBORA_HAVE_STACK_CLASH_PROTECTION)
-    if(VELBORA_HAVE_STACK_CLASH_PROTECTION)
+    if(VELBORA_HAVE_STACK_CLASH_PROTECTION AND NOT WIN32)
         add_compile_options(-fstack-clash-protection)
     endif()
     check_cxx_compiler_flag(-fcf-protection VELBORA_HAVE_CF_PROTECTION)

@@ -37,10 +37,12 @@ target_sources(velbora PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/velbora.rc)
 set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/velbora.rc PROPERTIES
                             OBJECT_DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/velbora.ico)
 
-# What a player unpacks or installs: the game, its licence and how to play.
+# What a player unpacks or installs: the game, its licence and how to play,
+# the text files with Windows line endings, which older Notepads need.
 install(TARGETS velbora RUNTIME DESTINATION .)
-install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
-install(FILES cmake/windows/README.txt DESTINATION .)
+configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+configure_file(cmake/windows/README.txt README.txt @ONLY NEWLINE_STYLE CRLF)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt ${CMAKE_CURRENT_BINARY_DIR}/README.txt DESTINATION .)
 # What is linked into velbora.exe, each with its licence.
 include(cmake/ThirdPartyNotices.cmake)
 install(FILES ${VELBORA_NOTICES} DESTINATION .)
@@ -49,6 +51,8 @@ install(FILES ${VELBORA_NOTICES} DESTINATION .)
 include(cmake/SourceDateEpoch.cmake)
 
 set(CPACK_GENERATOR ZIP NSIS)
+# Values reach the installer script as written here, quotes included.
+set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_PACKAGE_NAME Velbora)
 set(CPACK_PACKAGE_VENDOR "Velbora developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Small arcade game: steer a tile clear of a hazard")
@@ -69,4 +73,8 @@ set(CPACK_NSIS_MENU_LINKS velbora.exe Velbora)
 set(CPACK_NSIS_INSTALLED_ICON_NAME velbora.exe)
 set(CPACK_NSIS_MUI_ICON ${CMAKE_CURRENT_BINARY_DIR}/velbora.ico)
 set(CPACK_NSIS_MUI_UNIICON ${CMAKE_CURRENT_BINARY_DIR}/velbora.ico)
+# One install per machine, none removed or replaced under a running game, and
+# no registry key of the vendor's left behind.
+set(CPACK_NSIS_EXTRA_PREINSTALL_COMMANDS "!include \"${PROJECT_SOURCE_DIR}/cmake/windows/before-install.nsh\"")
+set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "!include \"${PROJECT_SOURCE_DIR}/cmake/windows/before-uninstall.nsh\"")
 include(CPack)

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds Velbora for Windows and proves it under Wine, each game on a virtual
-# display of its own: the executable's header, every end-to-end test against
-# velbora.exe, the installer (a silent install, the installed game plays and
-# exits 0, a silent uninstall leaves nothing behind) and two builds that give
-# the same bytes.
+# Builds Velbora for Windows and proves it under Wine, on one virtual display:
+# the executable's header, every end-to-end test against velbora.exe, the
+# installer (one copy per machine, however often it runs; nothing removed or
+# replaced under a running game; an uninstall leaves no file and no registry
+# key behind) and two builds that give the same bytes. Wine's home, menus and
+# caches lie in the run's scratch folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,6 +20,11 @@ stop() {
     rm -rf "$scratch"
 }
 trap stop EXIT
+# Wine's shell writes menu entries for the Start menu's shortcuts, and Mesa
+# its shader cache, under the home folder: here, the scratch folder's.
+export HOME=$scratch/home XDG_CONFIG_HOME=$scratch/home/.config XDG_DATA_HOME=$scratch/home/.local/share \
+    XDG_CACHE_HOME=$scratch/home/.cache
+mkdir -p "$HOME"
 fail() {
     echo "FAIL: $*" >&2
     exit 1
@@ -43,14 +49,16 @@ echo "velbora.exe: GUI, ASLR, high-entropy ASLR, DEP, stack protector, icon, ver
 # The licences of all that is linked in: a notice for each file the linker
 # took, in the zip as in the installer (checked below).
 bash tests/notices/check_notices.sh build-windows/velbora.map build-windows/THIRD-PARTY-NOTICES.txt
-cmake -E tar tf build-windows/velbora-*-windows-x64.zip | grep -q '/THIRD-PARTY-NOTICES.txt$' ||
+grep -q '/THIRD-PARTY-NOTICES.txt$' <<<"$(cmake -E tar tf build-windows/velbora-*-windows-x64.zip)" ||
     fail "the zip has no THIRD-PARTY-NOTICES.txt"
 
 # 2. Every end-to-end test, driven from this machine, against velbora.exe under
 # Wine, in a Wine prefix made for this run.
 cmake --preset default -DBUILD_TESTING=ON >/dev/null
 cmake --build --preset default --target velbora_e2e_tests -j"$(nproc)"
-export WINEPREFIX=$scratch/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine's menu builder is off: the Start menu's shortcuts are checked as files,
+# and what it records in the registry is Wine's, not the game's.
+export WINEPREFIX=$scratch/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 echo "Making a Wine prefix in $WINEPREFIX"
 wineboot --init
 wineserver -w
@@ -83,33 +91,99 @@ wait_for 120 desktop_up || fail "Wine's desktop did not come up"
 echo "Wine session up, its desktop on $DISPLAY"
 
 export VELBORA_DISPLAY=$DISPLAY VELBORA_LAUNCHER=wine
-VELBORA_GAME=$exe ctest --test-dir build -L e2e --output-on-failure
+# A Windows game has no desktop entry to match its window class with.
+VELBORA_GAME=$exe ctest --test-dir build -L e2e -E 'RealGame.WindowClassIsTheDesktopEntrys' --output-on-failure
 
-# 3. The installer, as a player's silent install would run it.
+# 3. The installer, as players run it: one copy per machine wherever it is
+# installed, nothing removed or replaced while the game runs, and nothing left
+# behind by the uninstaller.
 drive=$WINEPREFIX/drive_c
-installed="$drive/Program Files/Velbora"
+installer=$(ls "$PWD"/build-windows/velbora-*-windows-x64.exe)
+start_menu="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/Velbora"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velbora'
 # The uninstaller runs from a copy of itself in the user's Temp folder, which
-# Windows removes at its next start: that folder is not compared.
+# Windows removes at its next start (PendingFileRenameOperations): neither is
+# compared. Nor is what Wine itself keeps for the session in its 'Temporary
+# System Parameters' once a program has started.
 files_on_drive() { (cd "$drive" && find . -path './users/*/Temp/*' -prune -o -print | sort); }
-files_on_drive >"$scratch/before"
-wine build-windows/velbora-*-windows-x64.exe /S
-for file in velbora.exe LICENSE.txt README.txt Uninstall.exe; do
-    [ -f "$installed/$file" ] || fail "the installer left no $file"
-done
-[ -f "$installed/THIRD-PARTY-NOTICES.txt" ] || fail "the installer left no THIRD-PARTY-NOTICES.txt"
-[ -f "$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/Velbora/Velbora.lnk" ] ||
-    fail "the installer made no Start-menu entry"
-wine reg query "$uninstall_key" /v UninstallString >/dev/null || fail "the uninstaller is not registered"
-VELBORA_GAME=$installed/velbora.exe ctest --test-dir build -R 'RealGame.CloseRequestWhilePlayingExitsZero' --output-on-failure
+registry() {
+    local hive
+    for hive in HKEY_LOCAL_MACHINE HKEY_CURRENT_USER; do
+        wine regedit /E "$scratch/hive.reg" "$hive"
+        iconv -f UTF-16 -t UTF-8 "$scratch/hive.reg" | tr -d '\r' | awk '
+            /^\[/ { wine_session = index($0, "[HKEY_CURRENT_USER\\Software\\Wine\\Temporary System Parameters") == 1 }
+            /^"PendingFileRenameOperations"=/ { pending = 1 }
+            !pending && !wine_session { print }
+            pending && !/\\$/ { pending = 0 }'
+    done
+}
+snapshot() {
+    files_on_drive >"$scratch/$1.files"
+    registry >"$scratch/$1.registry"
+}
+same_as() {
+    snapshot now
+    diff "$scratch/$1.files" "$scratch/now.files" && diff "$scratch/$1.registry" "$scratch/now.registry"
+}
+# Windows text files end their lines as Windows does, for older Notepads.
+windows_text() {
+    local file
+    for file in "$1"/*.txt; do
+        if grep -qv $'\r$' "$file"; then fail "$file has lines without a carriage return"; fi
+    done
+}
+installed_in() {
+    local folder=$1 file
+    for file in velbora.exe LICENSE.txt README.txt THIRD-PARTY-NOTICES.txt Uninstall.exe; do
+        [ -f "$folder/$file" ] || fail "no $file in $folder"
+    done
+    windows_text "$folder"
+    [ -f "$start_menu/Velbora.lnk" ] || fail "the installer made no Start-menu entry"
+}
+# The player's own folder for games, which the second install goes into.
+mkdir "$drive/Games"
+snapshot before
+zip=$(ls "$PWD"/build-windows/velbora-*-windows-x64.zip)
+(cd "$scratch" && cmake -E tar xf "$zip")
+windows_text "$scratch"/velbora-*-windows-x64
+
+wine "$installer" /S
+installed_in "$drive/Program Files/Velbora"
+# Installed again elsewhere, the game is moved there: one copy, registered once.
+wine "$installer" /S '/D=C:\Games\Velbora'
+installed="$drive/Games/Velbora"
+installed_in "$installed"
+[ ! -e "$drive/Program Files/Velbora" ] || fail "the first install is still there: $(ls "$drive/Program Files/Velbora")"
+registered=$(wine reg query "$uninstall_key" /v UninstallString | tr -d '\r' | sed -n 's/.*REG_SZ *//p')
+[ "$registered" = '"C:\Games\Velbora\Uninstall.exe"' ] || fail "registered uninstaller: $registered"
+[ "$(ls "$start_menu")" = "$(printf 'Uninstall.lnk\nVelbora.lnk')" ] || fail "Start menu holds: $(ls "$start_menu")"
+echo "installer: installed twice, one copy left in C:\\Games\\Velbora"
+
+# While the installed game runs, played by the e2e driver, its uninstaller
+# (run in place, so that its exit status is its own) and the installer both
+# refuse with an error status and change nothing; the game plays on.
+snapshot installed
+refuse_while_running() {
+    local status=0
+    wine "$installed/Uninstall.exe" /S '_?=C:\Games\Velbora' || status=$?
+    [ "$status" -ne 0 ] || fail "the uninstaller went ahead under the running game"
+    status=0
+    wine "$installer" /S || status=$?
+    [ "$status" -ne 0 ] || fail "the installer went ahead under the running game"
+    same_as installed || fail "a refused uninstall or install changed the above"
+}
+export -f refuse_while_running fail files_on_drive registry snapshot same_as
+export drive installed installer scratch
+VELBORA_GAME=$installed/velbora.exe VELBORA_WHILE_PLAYING="bash -c refuse_while_running" \
+    ctest --test-dir build -R 'RealGame.PlaysOnWhileAnotherProgramRuns' --output-on-failure
+echo "installer: uninstall and install refused while the game ran, and it played on"
+
 # The uninstaller hands over to its copy and returns at once; the copy's end is the uninstall's.
 wine "$installed/Uninstall.exe" /S
 uninstalling() { pgrep -f 'Un\.exe' >/dev/null; }
 wait_for 120 eval '! uninstalling' || fail "the uninstaller did not finish"
-files_on_drive >"$scratch/after"
-diff "$scratch/before" "$scratch/after" || fail "the uninstaller left the files above behind"
-if wine reg query "$uninstall_key" >/dev/null 2>&1; then fail "the uninstaller is still registered"; fi
-echo "installer: installed, played, uninstalled, nothing left behind"
+same_as before || fail "the uninstaller left the files or registry entries above behind"
+echo "installer: uninstalled, no file and no registry entry left behind"
 
 # 4. Two builds of this source, in fresh trees at other paths, give the same
 # velbora.exe and the same zip.
