@@ -72,15 +72,16 @@ notices_refuse_unknown_code() {
 step "notices" bash tests/notices/check_notices.sh build-portable/velbora.map "$unpacked/THIRD-PARTY-NOTICES.txt" || true
 step "notices refuse unknown code" notices_refuse_unknown_code || true
 
-# install.sh for the current user, and under a prefix with a space, in a
-# scratch home: a valid menu entry that starts the installed game, and an
-# uninstall that leaves the home as it was.
-bash tools/install-deps.sh portable
+# The end-to-end driver runs here, built natively, and plays every game below.
 build_driver() {
     cmake --preset default -DBUILD_TESTING=ON >/dev/null
     cmake --build --preset default --target velbora_e2e_tests -j"$(nproc)"
 }
 step "native end-to-end driver" build_driver || exit 1
+
+# install.sh for the current user, and under a prefix with a space, in a
+# scratch home: a valid menu entry that starts the installed game, and an
+# uninstall that leaves the home as it was.
 install_and_uninstall() {
     local home=$scratch/home prefix=$1 options=() entry
     # The user's folders all in the scratch home: whatever the game or the
