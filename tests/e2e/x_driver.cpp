@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <array>
 #include <csignal>
 #include <cstdlib>
 #include <poll.h>
@@ -120,10 +121,47 @@ VirtualDisplay::VirtualDisplay()
         throw std::runtime_error("Xvfb did not start");
     }
     name_ = ":" + number;
+
+    // Desktops run a window manager that announces itself and what it supports
+    // (EWMH), and SFML 3 gives a window its _NET_WM_ICON only then. This one
+    // announces what SFML asks for, and manages nothing.
+    windowManager_ = XOpenDisplay(name_.c_str());
+    if (!windowManager_)
+    {
+        stopProcess(pid_);
+        throw std::runtime_error("cannot open display " + name_);
+    }
+    std::array<const char*, 15> names{"_NET_SUPPORTING_WM_CHECK",
+                                      "_NET_SUPPORTED",
+                                      "_NET_WM_NAME",
+                                      "_NET_WM_ICON_NAME",
+                                      "_NET_WM_ICON",
+                                      "_NET_WM_STATE",
+                                      "_NET_WM_STATE_FULLSCREEN",
+                                      "_NET_WM_USER_TIME",
+                                      "_NET_WM_WINDOW_TYPE",
+                                      "_NET_WM_WINDOW_TYPE_NORMAL",
+                                      "_NET_WM_BYPASS_COMPOSITOR",
+                                      "_NET_WM_PING",
+                                      "_NET_WM_PID",
+                                      "_NET_ACTIVE_WINDOW",
+                                      "_NET_FRAME_EXTENTS"};
+    std::array<Atom, names.size()> atoms{};
+    XInternAtoms(windowManager_, const_cast<char**>(names.data()), static_cast<int>(names.size()), False, atoms.data());
+    const ::Window root = DefaultRootWindow(windowManager_);
+    const ::Window check = XCreateSimpleWindow(windowManager_, root, 0, 0, 1, 1, 0, 0, 0);
+    const auto* checkData = reinterpret_cast<const unsigned char*>(&check);
+    XChangeProperty(windowManager_, root, atoms[0], XA_WINDOW, 32, PropModeReplace, checkData, 1);
+    XChangeProperty(windowManager_, check, atoms[0], XA_WINDOW, 32, PropModeReplace, checkData, 1);
+    XChangeProperty(windowManager_, root, atoms[1], XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&atoms[2]), static_cast<int>(atoms.size() - 2));
+    XSync(windowManager_, False);
 }
 
 VirtualDisplay::~VirtualDisplay()
 {
+    if (windowManager_)
+        XCloseDisplay(windowManager_);
     stopProcess(pid_);
 }
 

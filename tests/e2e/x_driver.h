@@ -40,9 +40,10 @@ template <typename Condition> bool holdsFor(Condition condition, std::chrono::mi
     return !waitUntil([&] { return !condition(); }, span);
 }
 
-// Xvfb on a display number that it picks itself; stopped on destruction. Or,
-// when VELBORA_DISPLAY names one, that display, shared by the run's games: a
-// Wine session keeps its desktop on one display for as long as it runs.
+// Xvfb on a display number that it picks itself, on which a window manager
+// announces itself as a desktop's does; stopped on destruction. Or, when
+// VELBORA_DISPLAY names one, that display, shared by the run's games: a Wine
+// session keeps its desktop on one display for as long as it runs.
 class VirtualDisplay
 {
 public:
@@ -56,6 +57,7 @@ public:
 private:
     pid_t pid_ = -1;
     std::string name_;
+    _XDisplay* windowManager_ = nullptr;
 };
 
 // How the game is started: the words of VELBORA_LAUNCHER, if set (such as
