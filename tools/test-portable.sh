@@ -11,20 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-results=()
-failed=0
-step() {
-    local name=$1 started=$SECONDS status=0 verdict=passed
-    shift
-    echo "=== $name: $*"
-    "$@" || status=$?
-    if [ "$status" -ne 0 ]; then
-        verdict="FAILED (exit status $status)"
-        failed=1
-    fi
-    results+=("$(printf '%-36s %-26s %4d s' "$name" "$verdict" $((SECONDS - started)))")
-    return "$status"
-}
+source tools/steps.sh
 # One time for both builds of the tarball, whatever is committed meanwhile.
 SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
 export SOURCE_DATE_EPOCH
