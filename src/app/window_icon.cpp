@@ -26,11 +26,30 @@ sf::Color blendCorners(const std::array<sf::Color, 4>& corners, float u, float v
     const auto channel = [](float value) { return static_cast<std::uint8_t>(std::lround(value)); };
     return sf::Color(channel(red), channel(green), channel(blue));
 }
+
+// A tile as drawn: where its square starts, and its corners' colours.
+struct Tile
+{
+    sf::Vector2f topLeft;
+    std::array<sf::Color, 4> corners;
+};
+
+Tile tileAt(const sf::VertexArray& vertices, std::size_t firstVertex)
+{
+    Tile tile{vertices[firstVertex + kQuadVertexOfCorner[0]].position, {}};
+    for (std::size_t corner = 0; corner < 4; ++corner)
+        tile.corners[corner] = vertices[firstVertex + kQuadVertexOfCorner[corner]].color;
+    return tile;
+}
 }  // namespace
 
 IconPicture firstFramePicture()
 {
+    // The tiles in the order they are drawn, each covering what lies under it
     const Scene scene = setUpScene();
+    const std::array<Tile, 2> tiles{tileAt(scene.sceneVertices, kPlayerFirstVertex),
+                                    tileAt(scene.sceneVertices, kHazardFirstVertex)};
+
     // Every byte is written below; left uninitialised, the buffer needs no memset.
     IconPicture pixels;
     std::size_t next = 0;
@@ -42,17 +61,12 @@ IconPicture firstFramePicture()
             const float y = (static_cast<float>(row) + 0.5f) * kBoardSize / static_cast<float>(kWindowIconSize);
             sf::Color colour = sf::Color::Black;
 
-            // The tiles in the order they are drawn, each covering what lies under it
-            for (std::size_t first = 0; first < scene.sceneVertices.getVertexCount(); first += kVerticesPerQuad)
+            for (const Tile& tile : tiles)
             {
-                std::array<sf::Color, 4> corners;
-                for (std::size_t corner = 0; corner < 4; ++corner)
-                    corners[corner] = scene.sceneVertices[first + kQuadVertexOfCorner[corner]].color;
-                const sf::Vector2f topLeft = scene.sceneVertices[first + kQuadVertexOfCorner[0]].position;
-                const float u = (x - topLeft.x) / kCellSize;
-                const float v = (y - topLeft.y) / kCellSize;
+                const float u = (x - tile.topLeft.x) / kCellSize;
+                const float v = (y - tile.topLeft.y) / kCellSize;
                 if (u >= 0 && u < 1 && v >= 0 && v < 1)
-                    colour = blendCorners(corners, u, v);
+                    colour = blendCorners(tile.corners, u, v);
             }
 
             pixels[next++] = colour.r;
