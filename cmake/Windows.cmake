@@ -50,6 +50,19 @@ install(FILES ${VELBORA_NOTICES} DESTINATION .)
 # The zip's timestamps, as the Debian package's.
 include(cmake/SourceDateEpoch.cmake)
 
+# The installer's Uninstall.exe, which refuses while the game runs before it
+# starts NSIS's uninstaller (NSIS's own would end with status 0 at once).
+find_program(VELBORA_MAKENSIS makensis)
+if(NOT VELBORA_MAKENSIS)
+    message(FATAL_ERROR "The Windows installer needs makensis (on Debian: nsis)")
+endif()
+add_custom_command(OUTPUT Uninstall.exe
+                   COMMAND ${VELBORA_MAKENSIS} -V2 -DOUTFILE=${CMAKE_CURRENT_BINARY_DIR}/Uninstall.exe
+                           -DICON=${CMAKE_CURRENT_BINARY_DIR}/velbora.ico ${PROJECT_SOURCE_DIR}/cmake/windows/uninstall.nsi
+                   DEPENDS cmake/windows/uninstall.nsi ${CMAKE_CURRENT_BINARY_DIR}/velbora.ico
+                   VERBATIM)
+add_custom_target(velbora-uninstall-exe ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/Uninstall.exe)
+
 set(CPACK_GENERATOR ZIP NSIS)
 # Values reach the installer script as written here, quotes included.
 set(CPACK_VERBATIM_VARIABLES ON)
@@ -77,16 +90,24 @@ set(CPACK_NSIS_DEFINES "  Target amd64-unicode
   VIAddVersionKey /LANG=1033 FileVersion ${PROJECT_VERSION}
   VIAddVersionKey /LANG=1033 FileDescription \"Velbora installer\"
   VIAddVersionKey /LANG=1033 CompanyName \"Velbora developers\"
-  VIAddVersionKey /LANG=1033 LegalCopyright \"Copyright (c) 2026 the Velbora developers, MIT License\"")
+  VIAddVersionKey /LANG=1033 LegalCopyright \"Copyright (c) 2026 the Velbora developers, MIT License\"
+  Caption \"Velbora ${PROJECT_VERSION} Setup\"
+  !define VELBORA_UNINSTALL_EXE \"${CMAKE_CURRENT_BINARY_DIR}/Uninstall.exe\"
+  !include \"${PROJECT_SOURCE_DIR}/cmake/windows/definitions.nsh\"")
+# Every page's title bar and the welcome page name the version being installed.
+set(CPACK_NSIS_WELCOME_TITLE "Welcome to the setup of Velbora ${PROJECT_VERSION}")
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+# NSIS's uninstaller, which Uninstall.exe starts (cmake/windows/uninstall.nsi).
+set(CPACK_NSIS_UNINSTALL_NAME velbora-uninstall)
 set(CPACK_NSIS_PACKAGE_NAME Velbora)
 set(CPACK_NSIS_DISPLAY_NAME Velbora)
 set(CPACK_NSIS_MENU_LINKS velbora.exe Velbora)
 set(CPACK_NSIS_INSTALLED_ICON_NAME velbora.exe)
 set(CPACK_NSIS_MUI_ICON ${CMAKE_CURRENT_BINARY_DIR}/velbora.ico)
 set(CPACK_NSIS_MUI_UNIICON ${CMAKE_CURRENT_BINARY_DIR}/velbora.ico)
-# One install per machine, none removed or replaced under a running game, and
-# no registry key of the vendor's left behind.
+# One install per machine, none removed or replaced under a running game, no
+# newer one replaced unasked, and nothing the install made left behind.
 set(CPACK_NSIS_EXTRA_PREINSTALL_COMMANDS "!include \"${PROJECT_SOURCE_DIR}/cmake/windows/before-install.nsh\"")
+set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "!include \"${PROJECT_SOURCE_DIR}/cmake/windows/after-install.nsh\"")
 set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "!include \"${PROJECT_SOURCE_DIR}/cmake/windows/before-uninstall.nsh\"")
 include(CPack)

@@ -10,6 +10,19 @@ velbora_uninstall:
   SetErrorLevel 3
   Quit
 velbora_not_running:
+  ; Uninstall.exe, which started this copy, ends as soon as it has
+  ${For} $R0 1 100
+    ClearErrors
+    Delete "$INSTDIR\Uninstall.exe"
+    ${IfNot} ${Errors}
+      ${ExitFor}
+    ${EndIf}
+    Sleep 100
+  ${Next}
+  ; The Start-menu folder the player chose (the uninstall entry's StartMenu,
+  ; read above), and which folders the install made, for un.onUninstSuccess
+  !insertmacro velbora_remove_shortcuts $START_MENU
+  ReadRegStr $velbora_made_folders SHCTX "${VELBORA_VENDOR_KEY}" "${VELBORA_MADE_FOLDERS}"
   ; The vendor's key holds only this game's folder: neither is left behind
-  DeleteRegKey SHCTX "Software\Velbora developers\Velbora"
+  DeleteRegKey SHCTX "${VELBORA_VENDOR_KEY}"
   DeleteRegKey /ifempty SHCTX "Software\Velbora developers"
