@@ -59,7 +59,7 @@ endif()
 add_custom_command(OUTPUT Uninstall.exe
                    COMMAND ${VELBORA_MAKENSIS} -V2 -DOUTFILE=${CMAKE_CURRENT_BINARY_DIR}/Uninstall.exe
                            -DICON=${CMAKE_CURRENT_BINARY_DIR}/velbora.ico ${PROJECT_SOURCE_DIR}/cmake/windows/uninstall.nsi
-                   DEPENDS cmake/windows/uninstall.nsi ${CMAKE_CURRENT_BINARY_DIR}/velbora.ico
+                   DEPENDS ${PROJECT_SOURCE_DIR}/cmake/windows/uninstall.nsi ${CMAKE_CURRENT_BINARY_DIR}/velbora.ico
                    VERBATIM)
 add_custom_target(velbora-uninstall-exe ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/Uninstall.exe)
 

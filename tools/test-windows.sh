@@ -236,13 +236,13 @@ install_twice() {
 }
 step "installer: one copy per machine" install_twice || true
 
-# While the installed game runs, played by the e2e driver, its uninstaller
-# (run in place, so that its exit status is its own) and the installer both
-# refuse with an error status and change nothing; the game plays on.
+# While the installed game runs, played by the e2e driver, its uninstaller,
+# run as Windows has it registered, and the installer both refuse with an
+# error status and change nothing; the game plays on.
 refuse_while_running() {
     local status=0
-    wine "$installed/Uninstall.exe" /S '_?=C:\Games\Velbora' || status=$?
-    [ "$status" -ne 0 ] || fail "the uninstaller went ahead under the running game"
+    wine "$installed/Uninstall.exe" /S || status=$?
+    [ "$status" = 3 ] || fail "the uninstaller ended with status $status under the running game, not 3"
     status=0
     wine "$installer" /S || status=$?
     [ "$status" -ne 0 ] || fail "the installer went ahead under the running game"
@@ -258,16 +258,139 @@ refused_while_playing() {
 }
 step "installer: refused while the game runs" refused_while_playing || true
 
-# The uninstaller hands over to its copy and returns at once; the copy's end is the uninstall's.
-uninstall() {
-    wine "$installed/Uninstall.exe" /S
-    uninstalling() { pgrep -f 'Un\.exe' >/dev/null; }
+# Uninstall.exe in FOLDER hands over to the uninstaller's copy in Temp and
+# returns at once; the copy's end is the uninstall's.
+uninstall_from() {
+    wine "$1/Uninstall.exe" /S
+    uninstalling() { pgrep -f 'velbora-uninstall\.exe' >/dev/null; }
     wait_for 120 eval '! uninstalling' || fail "the uninstaller did not finish"
+}
+uninstall() {
+    uninstall_from "$installed"
     same_as before || fail "the uninstaller left the files or registry entries above behind"
 }
 step "uninstaller: nothing left behind" uninstall || true
 
-# 5. Two builds of this source, in fresh trees at other paths, give the same
+# 5. Upgrades, downgrades and reinstalls, as players meet them: the Start-menu
+# folder the player chose is kept by an upgrade and removed whole, with the
+# folders the install made; a newer install is replaced only when the player
+# says so; an install whose folder was deleted by hand is installed again.
+programs="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs"
+version=$(cached_value build-windows CMAKE_PROJECT_VERSION)
+newer_version="" newer_installer=""
+# This source as the next patch version, built in a copy: the version is the
+# copy's project(VERSION), with a changelog entry for it.
+build_newer() {
+    local tree=$scratch/newer/velbora major minor patch
+    IFS=. read -r major minor patch <<<"$version"
+    newer_version=$major.$minor.$((patch + 1))
+    copy_checkout "$tree"
+    sed -i "s/^project(Velbora VERSION $version /project(Velbora VERSION $newer_version /" "$tree/CMakeLists.txt"
+    sed -i "0,/^## \[/s//## [$newer_version] - $(date -u -d "@$SOURCE_DATE_EPOCH" +%F)\n\n### Fixed\n\n- Nothing: a newer version to install over this one.\n\n&/" \
+        "$tree/CHANGELOG.md"
+    VELBORA_STATIC_LIBS=$(cached_value build-windows CMAKE_FIND_ROOT_PATH)
+    export VELBORA_STATIC_LIBS
+    (cd "$tree" && cmake --preset windows && cmake --build --preset windows -j"$(nproc)" &&
+        cd build-windows && cpack -G NSIS) >"$scratch/newer.log" 2>&1 ||
+        fail "the newer build failed: $(tail "$scratch/newer.log")"
+    newer_installer=$tree/build-windows/velbora-$newer_version-windows-x64.exe
+    [ -f "$newer_installer" ] || fail "no $newer_installer"
+}
+step "installer: a newer version built" build_newer || true
+
+# The shortcuts under the Start menu's Programs folder, one a line.
+shortcuts() { (cd "$programs" && find . -name '*.lnk' | sort); }
+# TYPE and DATA of VALUE in the uninstall entry.
+entry_value() {
+    wine reg query "$uninstall_key" /v "$1" | tr -d '\r' | sed -n "s/^ *$1 *\(REG_[A-Z]*\) *\(.*\)$/\1 \2/p"
+}
+# Runs COMMAND..., which must end with STATUS.
+ends_with() {
+    local expected=$1 status=0
+    shift
+    "$@" || status=$?
+    [ "$status" = "$expected" ] || fail "$* ended with status $status, not $expected"
+}
+# The interactive installer at INSTALLER, of VERSION, must ask first whether
+# to replace a newer version, in a box titled with its own version; the
+# player answers No, the box's default button, with Return.
+declines_downgrade() {
+    local installer=$1 version=$2 box=""
+    rm -f "$scratch/downgrade.status"
+    (
+        code=0
+        wine "$installer" || code=$?
+        echo "$code" >"$scratch/downgrade.status"
+    ) &
+    question() {
+        box=$(xdotool search --onlyvisible --name "^Velbora $version Setup\$" 2>/dev/null | head -n1)
+        [ -n "$box" ]
+    }
+    wait_for 60 eval 'question || test -s "$scratch/downgrade.status"' || fail "no question in 60 s"
+    [ -n "$box" ] || fail "the installer ended with status $(cat "$scratch/downgrade.status") without asking"
+    xdotool windowfocus --sync "$box" key Return
+    wait_for 60 test -s "$scratch/downgrade.status" || fail "the installer did not end once the player said No"
+    [ "$(cat "$scratch/downgrade.status")" = 4 ] ||
+        fail "declined, the installer ended with status $(cat "$scratch/downgrade.status"), not 4"
+}
+chosen_start_menu_folder() {
+    local folder='C:\Arcade\Velbora' installed_at="$drive/Arcade/Velbora"
+    local expected name type data size
+    snapshot clean
+    # Where the Start-menu page keeps the player's choice, and a silent run finds it
+    wine reg add 'HKLM\Software\Velbora developers\Velbora' /v 'Start Menu Folder' /d 'Games\Arcade\Velbora' /f
+    wine "$installer" /S "/D=$folder"
+    expected=$(printf './Games/Arcade/Velbora/Uninstall.lnk\n./Games/Arcade/Velbora/Velbora.lnk')
+    [ "$(shortcuts)" = "$expected" ] || fail "after the install, the Start menu holds: $(shortcuts)"
+    # The upgrade, into the same folder, leaves one set of shortcuts where the player put them
+    wine "$newer_installer" /S "/D=$folder"
+    installed_in "$installed_at"
+    [ "$(shortcuts)" = "$expected" ] || fail "after the upgrade, the Start menu holds: $(shortcuts)"
+    # The uninstall entry: Windows reads the size in KiB, here the folder's give or take a tenth
+    size=$(du -s -k --apparent-size "$installed_at" | cut -f1)
+    while read -r name type data; do
+        if [ "$name" = EstimatedSize ]; then
+            read -r type data <<<"$(entry_value "$name")"
+            if [ "$type" != REG_DWORD ] || [ $((data * 10)) -lt $((size * 9)) ] || [ $((data * 10)) -gt $((size * 11)) ]; then
+                fail "EstimatedSize is $type $data, the folder $size KiB"
+            fi
+        else
+            [ "$(entry_value "$name")" = "$type $data" ] || fail "$name is '$(entry_value "$name")', not '$type $data'"
+        fi
+    done <<ENTRY
+DisplayVersion REG_SZ $newer_version
+InstallLocation REG_SZ $folder
+EstimatedSize REG_DWORD
+NoModify REG_DWORD 0x1
+NoRepair REG_DWORD 0x1
+ENTRY
+    # The older version asks before it replaces the newer one; a silent run does not replace it
+    snapshot newer
+    declines_downgrade "$installer" "$version"
+    ends_with 4 wine "$installer" /S "/D=$folder"
+    same_as newer || fail "a declined downgrade changed the above"
+    # Gone: the game, its shortcuts and Start-menu folders, and the folders the install made
+    uninstall_from "$installed_at"
+    same_as clean || fail "the uninstaller left the files or registry entries above behind"
+    echo "installer: shortcuts in Games\\Arcade\\Velbora, one set after the upgrade to $newer_version; downgrade declined; all removed"
+}
+step "installer: a chosen Start-menu folder, an upgrade and a downgrade" chosen_start_menu_folder || true
+
+# A player deleted the game's folder by hand: the installer replaces what is
+# left of that install, its registration and shortcuts, and installs again.
+reinstall_after_deleted() {
+    snapshot clean
+    wine "$installer" /S
+    rm -r "$drive/Program Files/Velbora"
+    wine "$installer" /S
+    installed_in "$drive/Program Files/Velbora"
+    [ "$(shortcuts)" = "$(printf './Velbora/Uninstall.lnk\n./Velbora/Velbora.lnk')" ] || fail "the Start menu holds: $(shortcuts)"
+    uninstall_from "$drive/Program Files/Velbora"
+    same_as clean || fail "the uninstaller left the files or registry entries above behind"
+}
+step "installer: installs again after its folder was deleted" reinstall_after_deleted || true
+
+# 6. Two builds of this source, in fresh trees at other paths, give the same
 # velbora.exe and the same zip.
 build_twice() {
     local tree
