@@ -207,12 +207,12 @@ windows_text() {
     done
 }
 installed_in() {
-    local folder=$1 file
+    local folder=$1 menu=${2:-$start_menu} file
     for file in velbora.exe LICENSE.txt README.txt THIRD-PARTY-NOTICES.txt Uninstall.exe; do
         [ -f "$folder/$file" ] || fail "no $file in $folder"
     done
     windows_text "$folder"
-    [ -f "$start_menu/Velbora.lnk" ] || fail "the installer made no Start-menu entry"
+    [ -f "$menu/Velbora.lnk" ] || fail "the installer made no Start-menu entry in $menu"
 }
 installed="$drive/Games/Velbora"
 install_twice() {
@@ -277,23 +277,24 @@ step "uninstaller: nothing left behind" uninstall || true
 # says so; an install whose folder was deleted by hand is installed again.
 programs="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs"
 version=$(cached_value build-windows CMAKE_PROJECT_VERSION)
-newer_version="" newer_installer=""
+IFS=. read -r major minor patch <<<"$version"
+newer_version=$major.$minor.$((patch + 1))
+newer_tree=$scratch/newer/velbora
+newer_installer=$newer_tree/build-windows/velbora-$newer_version-windows-x64.exe
 # This source as the next patch version, built in a copy: the version is the
 # copy's project(VERSION), with a changelog entry for it.
 build_newer() {
-    local tree=$scratch/newer/velbora major minor patch
-    IFS=. read -r major minor patch <<<"$version"
-    newer_version=$major.$minor.$((patch + 1))
+    local tree=$newer_tree
     copy_checkout "$tree"
-    sed -i "s/^project(Velbora VERSION $version /project(Velbora VERSION $newer_version /" "$tree/CMakeLists.txt"
+    sed -i "s/^project(Velbora VERSION $version /project(Velbora VERSION $newer_version /" "$tree/CMakeLists.txt" ||
+        fail "the copy's version could not be changed"
     sed -i "0,/^## \[/s//## [$newer_version] - $(date -u -d "@$SOURCE_DATE_EPOCH" +%F)\n\n### Fixed\n\n- Nothing: a newer version to install over this one.\n\n&/" \
-        "$tree/CHANGELOG.md"
+        "$tree/CHANGELOG.md" || fail "the copy's changelog could not be changed"
     VELBORA_STATIC_LIBS=$(cached_value build-windows CMAKE_FIND_ROOT_PATH)
     export VELBORA_STATIC_LIBS
     (cd "$tree" && cmake --preset windows && cmake --build --preset windows -j"$(nproc)" &&
         cd build-windows && cpack -G NSIS) >"$scratch/newer.log" 2>&1 ||
         fail "the newer build failed: $(tail "$scratch/newer.log")"
-    newer_installer=$tree/build-windows/velbora-$newer_version-windows-x64.exe
     [ -f "$newer_installer" ] || fail "no $newer_installer"
 }
 step "installer: a newer version built" build_newer || true
@@ -338,13 +339,14 @@ chosen_start_menu_folder() {
     local expected name type data size
     snapshot clean
     # Where the Start-menu page keeps the player's choice, and a silent run finds it
-    wine reg add 'HKLM\Software\Velbora developers\Velbora' /v 'Start Menu Folder' /d 'Games\Arcade\Velbora' /f
-    wine "$installer" /S "/D=$folder"
+    wine reg add 'HKLM\Software\Velbora developers\Velbora' /v 'Start Menu Folder' /d 'Games\Arcade\Velbora' /f ||
+        fail "the Start-menu folder could not be preset"
+    wine "$installer" /S "/D=$folder" || fail "the install failed"
     expected=$(printf './Games/Arcade/Velbora/Uninstall.lnk\n./Games/Arcade/Velbora/Velbora.lnk')
     [ "$(shortcuts)" = "$expected" ] || fail "after the install, the Start menu holds: $(shortcuts)"
     # The upgrade, into the same folder, leaves one set of shortcuts where the player put them
-    wine "$newer_installer" /S "/D=$folder"
-    installed_in "$installed_at"
+    wine "$newer_installer" /S "/D=$folder" || fail "the upgrade failed"
+    installed_in "$installed_at" "$programs/Games/Arcade/Velbora"
     [ "$(shortcuts)" = "$expected" ] || fail "after the upgrade, the Start menu holds: $(shortcuts)"
     # The uninstall entry: Windows reads the size in KiB, here the folder's give or take a tenth
     size=$(du -s -k --apparent-size "$installed_at" | cut -f1)
@@ -380,9 +382,9 @@ step "installer: a chosen Start-menu folder, an upgrade and a downgrade" chosen_
 # left of that install, its registration and shortcuts, and installs again.
 reinstall_after_deleted() {
     snapshot clean
-    wine "$installer" /S
-    rm -r "$drive/Program Files/Velbora"
-    wine "$installer" /S
+    wine "$installer" /S || fail "the first install failed"
+    rm -r "$drive/Program Files/Velbora" || fail "the install folder could not be deleted"
+    ends_with 0 wine "$installer" /S
     installed_in "$drive/Program Files/Velbora"
     [ "$(shortcuts)" = "$(printf './Velbora/Uninstall.lnk\n./Velbora/Velbora.lnk')" ] || fail "the Start menu holds: $(shortcuts)"
     uninstall_from "$drive/Program Files/Velbora"
