@@ -3,8 +3,9 @@
 # the executable's header, every end-to-end test against velbora.exe, the
 # game's message where OpenGL falls short of 2.0, the installer (one copy per
 # machine, however often it runs; nothing removed or replaced under a running
-# game; an uninstall leaves no file and no registry key behind) and two builds
-# that give the same bytes. Wine's home, menus and caches lie in the run's
+# game; an uninstall leaves no file and no registry key behind; upgrades,
+# downgrades and reinstalls as players meet them) and two builds that give
+# the same bytes. Wine's home, menus and caches lie in the run's
 # scratch folder. Runs every step, then prints each one's verdict and time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
