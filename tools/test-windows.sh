@@ -183,7 +183,7 @@ sixteen_bit_colour() {
         "Velbora cannot show its colours: the screen runs at 16-bit colour." \
         "The game needs 24-bit colour: set the display to 32-bit colour"
 }
-step "16-bit colour: a message box and status 1" sixteen_bit_colour || true
+step "16-bit colour: message box and status 1" sixteen_bit_colour || true
 
 # 4. The installer, as players run it: one copy per machine wherever it is
 # installed, nothing removed or replaced while the game runs, and nothing left

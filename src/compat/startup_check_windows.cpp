@@ -216,7 +216,7 @@ std::string check()
         return "Velbora cannot open its window: the system refused to make one.\n"
                "Start the game from the Windows desktop, signed in with a screen (not from a service).";
 
-    // SFML's windows are as deep as the screen, and under 24 bits the game's colours come out wrong.
+    // Under 24 bits the screen shows the game in wrong colours, its blue tile nearly black.
     DEVMODEW screen{};
     screen.dmSize = sizeof(screen);
     const bool screenKnown = EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &screen);
