@@ -184,6 +184,19 @@ sixteen_bit_colour() {
         "The game needs 24-bit colour: set the display to 32-bit colour"
 }
 step "16-bit colour: message box and status 1" sixteen_bit_colour || true
+# Without a display Windows makes no window, not even a message box: standard
+# error alone says why, and what to do.
+no_display() {
+    local status=0
+    env -u DISPLAY timeout 60 wine "$exe" 2>"$scratch/no-display.stderr" || status=$?
+    [ "$status" = 1 ] || fail "exit status $status, not 1; standard error: $(cat "$scratch/no-display.stderr")"
+    for line in "Velbora cannot open its window: the system refused to make one." \
+        "Start the game from the Windows desktop"; do
+        grep -qF "$line" "$scratch/no-display.stderr" || fail "standard error lacks '$line': $(cat "$scratch/no-display.stderr")"
+    done
+    echo "no display: status 1; standard error: $(head -n1 "$scratch/no-display.stderr")"
+}
+step "no display: status 1 and the words" no_display || true
 
 # 4. The installer, as players run it: one copy per machine wherever it is
 # installed, nothing removed or replaced while the game runs, and nothing left
