@@ -133,12 +133,13 @@ step "every e2e test under Wine" env VELBORA_GAME="$exe" ctest --preset e2e-wine
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset -extension GLX 3>"$scratch/no-glx-display" 2>/dev/null &
 no_glx_xvfb=$!
 wait_for 20 test -s "$scratch/no-glx-display" || fail "Xvfb without GLX did not start"
-# cannot_start NAME DISPLAY WORDS [VARIABLE=VALUE...]: starts the game there,
-# waits for its message box or its end, dismisses the box as a player would
-# (Return presses its OK button), and checks the status and standard error.
+# cannot_start NAME DISPLAY REASON ADVICE [VARIABLE=VALUE...]: starts the game
+# there, waits for its message box or its end, dismisses the box as a player
+# would (Return presses its OK button), and checks the status and that
+# standard error gives the reason and the advice.
 cannot_start() {
-    local name=$1 display=$2 words=$3 box="" status
-    shift 3
+    local name=$1 display=$2 reason=$3 advice=$4 box="" status
+    shift 4
     rm -f "$scratch/$name".*
     (
         code=0
@@ -160,15 +161,43 @@ cannot_start() {
     status=$(cat "$scratch/$name.status")
     # A crash or a signal gives another status.
     [ "$status" = 1 ] || fail "$name: exit status $status, not 1; standard error: $(cat "$scratch/$name.stderr")"
-    for line in "$words" "Velbora needs OpenGL 2.0: install or update the graphics card's driver"; do
+    for line in "$reason" "$advice"; do
         grep -qF "$line" "$scratch/$name.stderr" || fail "$name: standard error lacks '$line': $(cat "$scratch/$name.stderr")"
     done
     echo "$name: message box shown and dismissed, status 1; standard error: $(head -n1 "$scratch/$name.stderr")"
 }
+needs_opengl="Velbora needs OpenGL 2.0: install or update the graphics card's driver"
 step "no GLX: a message box and status 1" cannot_start no-glx ":$(cat "$scratch/no-glx-display")" \
-    "Velbora cannot draw: the system offers no OpenGL pixel format." || true
+    "Velbora cannot draw: the system offers no OpenGL pixel format." "$needs_opengl" || true
 step "OpenGL 1.1: a message box and status 1" cannot_start opengl-1.1 "$DISPLAY" \
-    "Velbora cannot draw: OpenGL here is only version 1.1" MESA_GL_VERSION_OVERRIDE=1.1 || true
+    "Velbora cannot draw: OpenGL here is only version 1.1" "$needs_opengl" MESA_GL_VERSION_OVERRIDE=1.1 || true
+# A screen at 16-bit colour, as Windows' "Reduced color mode" gives a program,
+# would show the game in wrong colours: it is refused too.
+sixteen_bit_colour() {
+    local xvfb
+    Xvfb -displayfd 3 -screen 0 1280x1024x16 -nolisten tcp -noreset 3>"$scratch/16-bit-display" 2>/dev/null &
+    xvfb=$!
+    # shellcheck disable=SC2064 # this Xvfb's own id, now
+    trap "kill $xvfb" EXIT
+    wait_for 20 test -s "$scratch/16-bit-display" || fail "Xvfb at 16-bit colour did not start"
+    cannot_start 16-bit ":$(cat "$scratch/16-bit-display")" \
+        "Velbora cannot show its colours: the screen runs at 16-bit colour." \
+        "The game needs 24-bit colour: set the display to 32-bit colour"
+}
+step "16-bit colour: message box and status 1" sixteen_bit_colour || true
+# Without a display Windows makes no window, not even a message box: standard
+# error alone says why, and what to do.
+no_display() {
+    local status=0
+    env -u DISPLAY timeout 60 wine "$exe" 2>"$scratch/no-display.stderr" || status=$?
+    [ "$status" = 1 ] || fail "exit status $status, not 1; standard error: $(cat "$scratch/no-display.stderr")"
+    for line in "Velbora cannot open its window: the system refused to make one." \
+        "Start the game from the Windows desktop"; do
+        grep -qF "$line" "$scratch/no-display.stderr" || fail "standard error lacks '$line': $(cat "$scratch/no-display.stderr")"
+    done
+    echo "no display: status 1; standard error: $(head -n1 "$scratch/no-display.stderr")"
+}
+step "no display: status 1 and the words" no_display || true
 
 # 4. The installer, as players run it: one copy per machine wherever it is
 # installed, nothing removed or replaced while the game runs, and nothing left
