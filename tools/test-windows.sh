@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Builds Velbora for Windows and proves it under Wine, in one Wine session:
 # the executable's header, every end-to-end test against velbora.exe, the
-# game's message where OpenGL falls short of 2.0, the installer (one copy per
-# machine, however often it runs; nothing removed or replaced under a running
-# game; an uninstall leaves no file and no registry key behind; upgrades,
-# downgrades and reinstalls as players meet them) and two builds that give
-# the same bytes. Wine's home, menus and caches lie in the run's
-# scratch folder. Runs every step, then prints each one's verdict and time.
+# game's message where it cannot start (no GLX, OpenGL 1.1, a 16-bit screen,
+# no display), the installer (one copy per machine, however often it runs;
+# nothing removed or replaced under a running game; an uninstall leaves no
+# file and no registry key behind; upgrades, downgrades and reinstalls as
+# players meet them) and two builds that give the same bytes. Wine's home,
+# menus and caches lie in the run's scratch folder. Runs every step, then
+# prints each one's verdict and time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/lib/common.sh
