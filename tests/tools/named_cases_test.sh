@@ -50,5 +50,26 @@ expect pass "${gtest_case[@]}" Cases/GameCannotStart.SaysWhyAndExitsOne/DisplayU
 expect fail "${gtest_case[@]}" Cases/GameCannotStart.SaysWhyAndExitsOne/Renamed
 expect fail "${gtest_case[@]}" GameCannotStartOnThisSystem.SaysWhatIsMissing
 
+# They run in steps (tools/lib/common.sh): a command that fails midway ends
+# its step, failed, though the caller tests the step's status. A runner of
+# `("$@") || ...`, as bash ignores set -e there, would let it run on and pass.
+cat >"$scratch/steps.sh" <<'STEPS'
+set -euo pipefail
+source "$1/tools/lib/common.sh"
+if [ "$2" = unchecked ]; then
+    step() { ("${@:2}") || failed=1; }
+fi
+fails_midway() {
+    false
+    touch ran-on
+}
+mkdir "$3" && cd "$3"
+step "fails midway" fails_midway || true
+[ ! -e ran-on ] || { echo "the step ran on after its failure"; exit 0; }
+exit "$failed"
+STEPS
+expect fail bash "$scratch/steps.sh" "$source_dir" step "$scratch/step"
+expect pass bash "$scratch/steps.sh" "$source_dir" unchecked "$scratch/unchecked"
+
 echo "named cases: $passed passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -5,16 +5,21 @@
 # own, records its verdict and time, and carries on after a failure, so that
 # one run shows every failure; `summary NAME` prints the verdicts, and the
 # script ends with `exit "$failed"`. `fail REASON` ends the step (or a script
-# outside any step) as failed: bash ignores `set -e` inside a command whose
-# status is tested, so a step's function must not rely on it.
+# outside any step) as failed, and so does any command in it that fails.
 results=()
 failed=0
 step() {
     # Names of its own: bash's locals are seen by the functions a step calls.
     local step_name=$1 step_started=$SECONDS step_status=0 step_verdict=passed
     shift
+    local step_command=("$@")
     echo "=== $step_name: $*"
-    ("$@") || step_status=$?
+    # Callers test a step's status, and bash ignores `set -e` in everything a
+    # tested command runs; a trap's command is read afresh, so there it holds.
+    (
+        trap 'set -e; "${step_command[@]}"' EXIT
+        exit 0
+    ) || step_status=$?
     if [ "$step_status" -ne 0 ]; then
         step_verdict="FAILED (exit status $step_status)"
         failed=1
