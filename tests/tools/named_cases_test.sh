@@ -3,6 +3,7 @@
 # and tools/lib/gtest-case.sh. Each must fail its caller when the case named
 # is missing (renamed), skipped, or failed, and pass only when it ran and
 # passed: checked here on a small CTest project, and on the end-to-end driver.
+# Nor does a step of those scripts, or the install test, pass unchecked.
 # Usage: named_cases_test.sh SOURCE_DIR E2E_DRIVER
 set -uo pipefail
 source_dir=$1 driver=$2
@@ -70,6 +71,17 @@ exit "$failed"
 STEPS
 expect fail bash "$scratch/steps.sh" "$source_dir" step "$scratch/step"
 expect pass bash "$scratch/steps.sh" "$source_dir" unchecked "$scratch/unchecked"
+
+# The install test, on a machine without the tools it checks with (here with
+# only what it needs to start), fails rather than passing unchecked.
+mkdir "$scratch/bare"
+ln -s "$(command -v mktemp)" "$(command -v rm)" "$scratch/bare/"
+expect fail env PATH="$scratch/bare" "$BASH" "$source_dir/tests/install/check_install.sh" "$source_dir" "$scratch" 0 c++ ""
+if ! grep -q 'missing desktop-file-validate appstreamcli mandoc lintian hardening-check' "$scratch/log"; then
+    failures=$((failures + 1))
+    echo "FAIL: the install test did not fail for want of its tools:" >&2
+    cat "$scratch/log" >&2
+fi
 
 echo "named cases: $passed passed, $failures failed"
 [ "$failures" -eq 0 ]
