@@ -111,7 +111,8 @@ in_system() {
         fail "Debian $suite's system has SFML"
     fi
     cp -r "$unpacked" "$root/opt/"
-    VELBORA_LAUNCHER="bash $PWD/tools/lib/debian-system.sh enter $root --x11" VELBORA_GAME=/opt/$package/velbora \
+    VELBORA_LAUNCHER=$(command_words bash "$PWD/tools/lib/debian-system.sh" enter "$root" --x11) \
+        VELBORA_GAME=/opt/$package/velbora \
         "$@" || status=$?
     rm -rf "$root"
     return "$status"

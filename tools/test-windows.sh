@@ -252,7 +252,7 @@ refused_while_playing() {
     snapshot installed
     export -f refuse_while_running fail files_on_drive registry snapshot same_as
     export drive installed installer scratch
-    VELBORA_GAME=$installed/velbora.exe VELBORA_WHILE_PLAYING="bash -c refuse_while_running" \
+    VELBORA_GAME=$installed/velbora.exe VELBORA_WHILE_PLAYING=$(command_words bash -c refuse_while_running) \
         bash tools/lib/ctest-case.sh build RealGame.PlaysOnWhileAnotherProgramRuns ||
         fail "the uninstall and install were not refused, or the game did not play on"
 }

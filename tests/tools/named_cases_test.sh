@@ -36,6 +36,18 @@ expect() {
         cat "$scratch/log" >&2
     fi
 }
+# holds WHAT COMMAND...: what the last run showed; WHAT names it where not.
+holds() {
+    local what=$1
+    shift
+    if "$@"; then
+        passed=$((passed + 1))
+    else
+        failures=$((failures + 1))
+        echo "FAIL: $what" >&2
+        cat "$scratch/log" >&2
+    fi
+}
 ctest_case=(bash "$source_dir/tools/lib/ctest-case.sh" "$scratch/build")
 expect pass "${ctest_case[@]}" Suite.Passes
 expect pass "${ctest_case[@]}" Cases/Suite.Passes/1
@@ -50,6 +62,20 @@ gtest_case=(env -u VELBORA_MISSING bash "$source_dir/tools/lib/gtest-case.sh" "$
 expect pass "${gtest_case[@]}" Cases/GameCannotStart.SaysWhyAndExitsOne/DisplayUnset
 expect fail "${gtest_case[@]}" Cases/GameCannotStart.SaysWhyAndExitsOne/Renamed
 expect fail "${gtest_case[@]}" GameCannotStartOnThisSystem.SaysWhatIsMissing
+
+# The driver starts the game through a launcher whose words may hold spaces,
+# as a checkout's path can.
+mkdir "$scratch/a launcher"
+cat >"$scratch/a launcher/launch.sh" <<'LAUNCH'
+touch "$(dirname "$0")/ran"
+exec "$@"
+LAUNCH
+expect pass env VELBORA_LAUNCHER="$(printf '%s\n' bash "$scratch/a launcher/launch.sh")" \
+    "${gtest_case[@]}" Cases/GameCannotStart.SaysWhyAndExitsOne/DisplayUnset
+holds "the game was not started through the launcher" test -e "$scratch/a launcher/ran"
+# A case that needs a server of another kind than a desktop's fails on a shared display.
+expect fail env VELBORA_DISPLAY=:64999 "${gtest_case[@]}" Cases/GameCannotStart.SaysWhyAndExitsOne/SixteenBitServer
+holds "the driver did not refuse the shared display" grep -q 'X server of its own kind' "$scratch/log"
 
 # They run in steps (tools/lib/common.sh): a command that fails midway ends
 # its step, failed, though the caller tests the step's status. A runner of
@@ -77,11 +103,8 @@ expect pass bash "$scratch/steps.sh" "$source_dir" unchecked "$scratch/unchecked
 mkdir "$scratch/bare"
 ln -s "$(command -v mktemp)" "$(command -v rm)" "$scratch/bare/"
 expect fail env PATH="$scratch/bare" "$BASH" "$source_dir/tests/install/check_install.sh" "$source_dir" "$scratch" 0 c++ ""
-if ! grep -q 'missing desktop-file-validate appstreamcli mandoc lintian hardening-check' "$scratch/log"; then
-    failures=$((failures + 1))
-    echo "FAIL: the install test did not fail for want of its tools:" >&2
-    cat "$scratch/log" >&2
-fi
+holds "the install test did not fail for want of its tools" \
+    grep -q 'missing desktop-file-validate appstreamcli mandoc lintian hardening-check' "$scratch/log"
 
 echo "named cases: $passed passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -89,6 +89,12 @@ cached_value() {
     sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"
 }
 
+# A command for the end-to-end driver to start programs with (VELBORA_LAUNCHER,
+# VELBORA_WHILE_PLAYING): its words one a line, so that a word may hold spaces.
+command_words() {
+    printf '%s\n' "$@"
+}
+
 # The end-to-end driver, built for this machine: it plays the games that are
 # built for others too (under Wine, qemu or in a Debian system).
 build_e2e_driver() {
