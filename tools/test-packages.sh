@@ -19,7 +19,9 @@ finish() {
 }
 trap finish EXIT
 bash tools/lib/install-packages.sh arm64
-version=$(release_version .)
+# The release's own version: the checkout may have moved on since it was made.
+version=$(release_version_listed "$release/SHA256SUMS")
+[ -n "$version" ] || fail "$release/SHA256SUMS lists no source tarball"
 played=(RealGame.WindowAndFirstFrame RealGame.StandingStillIsCaughtByTheFourthMove
     RealGame.CloseRequestWhilePlayingExitsZero)
 
