@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What the build and test commands in tools/ share, each written once here.
 # Sourced, from the checkout's top folder.
 
@@ -22,6 +23,7 @@ step() {
     ) || step_status=$?
     if [ "$step_status" -ne 0 ]; then
         step_verdict="FAILED (exit status $step_status)"
+        # shellcheck disable=SC2034 # read by the scripts that source this
         failed=1
     fi
     results+=("$(printf '%-40s %-26s %4d s' "$step_name" "$step_verdict" $((SECONDS - step_started)))")
