@@ -13,7 +13,7 @@ sysroot=$(cached_value build-arm64 CMAKE_SYSROOT)
 step "unit tests under qemu" ctest --preset arm64-unit || true
 step "install and package test" ctest --preset arm64-install || true
 if step "native end-to-end driver" build_e2e_driver; then
-    step "end-to-end under qemu" env VELBORA_LAUNCHER="qemu-aarch64-static -L $sysroot" \
+    step "end-to-end under qemu" env VELBORA_LAUNCHER="$(command_words qemu-aarch64-static -L "$sysroot")" \
         VELBORA_GAME="$PWD/build-arm64/velbora" ctest --preset e2e-qemu || true
 fi
 exit "$failed"

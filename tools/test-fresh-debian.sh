@@ -42,6 +42,7 @@ echo "Running '${command[*]}' on a fresh Debian $suite"
 # with its first process, which dies with unshare. Started in the background,
 # with the terminal as its input, so that Ctrl-C ends it at once; the test
 # command gets Ctrl-C back as usual.
+# shellcheck disable=SC2016 # a script of its own, with its own arguments
 unshare --mount --pid --fork --kill-child bash -euc '
     set -o pipefail
     source tools/lib/common.sh

@@ -19,7 +19,9 @@ finish() {
 }
 trap finish EXIT
 bash tools/lib/install-packages.sh arm64
-version=$(release_version .)
+# The release's own version: the checkout may have moved on since it was made.
+version=$(release_version_listed "$release/SHA256SUMS")
+[ -n "$version" ] || fail "$release/SHA256SUMS lists no source tarball"
 played=(RealGame.WindowAndFirstFrame RealGame.StandingStillIsCaughtByTheFourthMove
     RealGame.CloseRequestWhilePlayingExitsZero)
 
@@ -38,7 +40,8 @@ install_and_play() {
     bash tools/lib/debian-system.sh unpack "$root" "$suite" "${packages[@]}" libgl1-mesa-dri
     cp "$deb" "$root/tmp/"
     bash tools/lib/debian-system.sh enter "$root" dpkg -i "/tmp/$(basename "$deb")" || fail "dpkg could not install $deb"
-    VELBORA_LAUNCHER="bash $PWD/tools/lib/debian-system.sh enter $root --x11" VELBORA_GAME=/usr/games/velbora \
+    VELBORA_LAUNCHER=$(command_words bash "$PWD/tools/lib/debian-system.sh" enter "$root" --x11) \
+        VELBORA_GAME=/usr/games/velbora \
         bash tools/lib/ctest-case.sh build "${played[@]}" || fail "the installed game did not play"
 }
 
@@ -50,7 +53,8 @@ play_arm64() {
     local suite=$1 deb=$2 sysroot
     sysroot=$(bash tools/lib/arm64-sysroot.sh "$suite")
     dpkg-deb --extract "$deb" "$scratch/arm64-$suite"
-    VELBORA_LAUNCHER="qemu-aarch64-static -L $sysroot" VELBORA_GAME="$scratch/arm64-$suite/usr/games/velbora" \
+    VELBORA_LAUNCHER=$(command_words qemu-aarch64-static -L "$sysroot") \
+        VELBORA_GAME="$scratch/arm64-$suite/usr/games/velbora" \
         bash tools/lib/ctest-case.sh build "${played[@]}" || fail "the arm64 game did not play"
 }
 

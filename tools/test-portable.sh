@@ -99,6 +99,7 @@ step "install.sh --prefix" install_and_uninstall "$scratch/home/games dir" || tr
 # Debian systems with only the libraries that README.txt asks for, the game
 # copied in; the launcher enters the system to start it.
 x11=(libx11-6 libxrandr2 libxcursor1 libudev1)
+# shellcheck disable=SC2034 # named by the steps below, as in_system's PACKAGES_VARIABLE
 runtime=("${x11[@]}" libgl1 libgl1-mesa-dri)
 # Runs a test command with the game in a Debian SUITE system of PACKAGES.
 # Usage: in_system SUITE PACKAGES_VARIABLE COMMAND...
@@ -111,7 +112,8 @@ in_system() {
         fail "Debian $suite's system has SFML"
     fi
     cp -r "$unpacked" "$root/opt/"
-    VELBORA_LAUNCHER="bash $PWD/tools/lib/debian-system.sh enter $root --x11" VELBORA_GAME=/opt/$package/velbora \
+    VELBORA_LAUNCHER=$(command_words bash "$PWD/tools/lib/debian-system.sh" enter "$root" --x11) \
+        VELBORA_GAME=/opt/$package/velbora \
         "$@" || status=$?
     rm -rf "$root"
     return "$status"

@@ -64,7 +64,7 @@ check_executable() {
     grep -q __stack_chk_guard <<<"$main_code" || fail "the game's main has no stack protector"
     grep -q 'type=14' <<<"$(wrestool -l "$exe")" || fail "velbora.exe has no icon"
     grep -qx 'Velbora' <<<"$(wrestool -x --raw -t16 "$exe" | strings -el)" || fail "velbora.exe has no version resource"
-    echo "velbora.exe: GUI, ASLR, high-entropy ASLR, DEP, stack protector, icon, version; imports $(echo $dlls)"
+    echo "velbora.exe: GUI, ASLR, high-entropy ASLR, DEP, stack protector, icon, version; imports ${dlls//$'\n'/ }"
 }
 step "executable" check_executable || true
 # project(VERSION) in velbora.exe's and the installer's version resources, and in the zip's and installer's names.
@@ -112,7 +112,8 @@ wait_for() {
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$scratch/session-display" 2>/dev/null &
 session_xvfb=$!
 wait_for 20 test -s "$scratch/session-display" || fail "Xvfb did not start"
-export DISPLAY=:$(cat "$scratch/session-display")
+DISPLAY=:$(cat "$scratch/session-display")
+export DISPLAY
 wineserver -p
 wine notepad &
 desktop_up() { xwininfo -root -tree | grep -q Notepad; }
@@ -155,6 +156,7 @@ cannot_start() {
         done
         [ -n "$box" ]
     }
+    # shellcheck disable=SC2016 # eval's to expand, on each try
     wait_for 60 eval 'message_box || test -s "$scratch/$name.status"' || fail "$name: no message box and no exit in 60 s"
     [ -n "$box" ] || fail "$name: the game ended with status $(cat "$scratch/$name.status") and showed no message box"
     DISPLAY=$display xdotool windowfocus "$box" key Return
@@ -283,7 +285,7 @@ refused_while_playing() {
     snapshot installed
     export -f refuse_while_running fail files_on_drive registry snapshot same_as
     export drive installed installer scratch
-    VELBORA_GAME=$installed/velbora.exe VELBORA_WHILE_PLAYING="bash -c refuse_while_running" \
+    VELBORA_GAME=$installed/velbora.exe VELBORA_WHILE_PLAYING=$(command_words bash -c refuse_while_running) \
         bash tools/lib/ctest-case.sh build RealGame.PlaysOnWhileAnotherProgramRuns ||
         fail "the uninstall and install were not refused, or the game did not play on"
 }

@@ -85,6 +85,11 @@ VirtualDisplay::VirtualDisplay(ServerKind kind)
     // A display named for the whole run serves every game; otherwise each game gets an Xvfb of its own.
     if (const char* given = std::getenv("VELBORA_DISPLAY"); given && *given)
     {
+        // That display is a desktop's: a case that needs another kind of server would test nothing there.
+        const ServerKind desktop;
+        if (kind.depth != desktop.depth || kind.glx != desktop.glx)
+            throw std::runtime_error("this case needs an X server of its own kind, and VELBORA_DISPLAY names a "
+                                     "shared one");
         name_ = given;
         return;
     }
@@ -174,9 +179,10 @@ VirtualDisplay::~VirtualDisplay()
 std::vector<std::string> commandWords(const char* text)
 {
     std::vector<std::string> command;
-    std::istringstream words(text ? text : "");
-    for (std::string word; words >> word;)
-        command.push_back(word);
+    std::istringstream lines(text ? text : "");
+    for (std::string word; std::getline(lines, word);)
+        if (!word.empty())
+            command.push_back(word);
     return command;
 }
 

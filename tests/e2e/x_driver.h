@@ -50,7 +50,8 @@ struct ServerKind
 // Xvfb on a display number that it picks itself, on which a window manager
 // announces itself as a desktop's does; stopped on destruction. Or, when
 // VELBORA_DISPLAY names one, that display, shared by the run's games: a Wine
-// session keeps its desktop on one display for as long as it runs.
+// session keeps its desktop on one display for as long as it runs. A server
+// of another kind than a desktop's cannot be shared: asked for one, it throws.
 class VirtualDisplay
 {
 public:
@@ -68,11 +69,12 @@ private:
 };
 
 // How the game is started: the words of VELBORA_LAUNCHER, if set (such as
-// "wine", or "qemu-aarch64-static -L SYSROOT"), then VELBORA_GAME, or else the
-// velbora built beside the tests. Every test starts the game through this.
+// "wine", or "qemu-aarch64-static", "-L", SYSROOT), then VELBORA_GAME, or else
+// the velbora built beside the tests. Every test starts the game through this.
 std::vector<std::string> gameCommand();
 
-// The words of a command given in one string, split at white space.
+// The words of a command given in one string, one word a line, so that a word
+// may hold spaces, as a path can.
 std::vector<std::string> commandWords(const char* text);
 
 // A variable set for a program, or unset where it has no value.

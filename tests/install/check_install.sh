@@ -20,7 +20,14 @@ umask 022
 id=io.github.velbora.Velbora
 # shellcheck source=tools/lib/common.sh
 source "$source_dir/tools/lib/common.sh"
-have() { command -v "$1" >/dev/null; }
+# Each tool checks something that nothing else does: without one, the test fails.
+# tools/lib/install-packages.sh test (or arm64) installs them all.
+missing_tools=()
+for tool in desktop-file-validate appstreamcli mandoc lintian hardening-check; do
+    command -v "$tool" >/dev/null || missing_tools+=("$tool")
+done
+[ ${#missing_tools[@]} -eq 0 ] ||
+    fail "missing ${missing_tools[*]}, which this test checks with: bash tools/lib/install-packages.sh test installs them"
 check_version() { bash "$source_dir/tests/version/check_version.sh" "$version" "$@"; }
 
 # Checks an installed tree: ROOT is the prefix, BIN where the executable lies.
@@ -40,17 +47,13 @@ check_tree() {
     local metainfo="$root/share/metainfo/$id.metainfo.xml"
     grep -qF "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
         fail "metainfo does not launch the desktop entry"
-    if have appstreamcli; then
-        appstreamcli validate --no-net "$metainfo" >"$scratch/appstream.log" ||
-            fail "metainfo rejected: $(cat "$scratch/appstream.log")"
-    fi
+    appstreamcli validate --no-net "$metainfo" >"$scratch/appstream.log" ||
+        fail "metainfo rejected: $(cat "$scratch/appstream.log")"
 
     local page="$root/share/man/man6/velbora.6.gz"
     [ -f "$page" ] || fail "no manual page"
-    if have mandoc; then
-        mandoc -T lint -W warning "$page" || fail "manual page has lint findings"
-        grep -q 'velbora - steer a tile' <<<"$(mandoc -T ascii "$page")" || fail "manual page does not render"
-    fi
+    mandoc -T lint -W warning "$page" || fail "manual page has lint findings"
+    grep -q 'velbora - steer a tile' <<<"$(mandoc -T ascii "$page")" || fail "manual page does not render"
 
     grep -qx 'License: Expat' "$root/share/doc/velbora/copyright" || fail "no copyright file"
     [ -f "$root/share/doc/velbora/changelog.gz" ] || fail "no changelog"
@@ -66,14 +69,16 @@ cmake --install "$build_dir" --prefix "$scratch/prefix" >/dev/null
 check_tree "$scratch/prefix" bin
 
 # The installed game's window belongs to the installed desktop entry, as a
-# desktop matches them. A cross build has no driver to play its game with.
+# desktop matches them. A cross build has no driver to play its game with: its
+# window class is checked by the end-to-end tests under an emulator.
 driver=$build_dir/tests/velbora_e2e_tests
-if [ -x "$driver" ]; then
+if [ -n "$toolchain" ]; then
+    echo "a cross build: window class not checked against the entry here"
+else
+    [ -x "$driver" ] || fail "no end-to-end driver $driver to check the window class with"
     VELBORA_GAME="$scratch/prefix/bin/velbora" VELBORA_DESKTOP_ENTRY="$scratch/prefix/share/applications/$id.desktop" \
         bash "$source_dir/tools/lib/gtest-case.sh" "$driver" RealGame.WindowClassIsTheDesktopEntrys ||
         fail "the installed game's window class is not the desktop entry's StartupWMClass"
-else
-    echo "no end-to-end driver in $build_dir: window class not checked against the entry"
 fi
 
 # The package: the same files, the executable where Debian puts games.
@@ -99,39 +104,31 @@ esac
 [ "$machine" = "$machine_of_arch" ] || fail "package for $arch holds an executable for $machine"
 echo "architecture: $arch, executable for $machine"
 
-if have lintian; then
-    lintian --fail-on error,warning "$deb" 2>/dev/null || fail "lintian findings above"
-    echo "lintian: no error or warning"
-else
-    echo "lintian not installed: package not linted"
-fi
+lintian --fail-on error,warning "$deb" 2>/dev/null || fail "lintian findings above"
+echo "lintian: no error or warning"
 
-if have hardening-check; then
-    # Two findings are not the game's: control flow integrity (amd64's) and
-    # branch protection (arm64's). Debian's C start files lack their markers,
-    # so the linker drops them from every executable; the game's own code must
-    # have the one of its architecture, checked below.
-    report=$(hardening-check "$scratch/unpacked/usr/games/velbora" || true)
-    echo "$report"
-    missing=$(grep ': no' <<<"$report" | grep -v -e 'Control flow integrity:' -e 'Branch Protection:' || true)
-    [ -z "$missing" ] || fail "hardening missing: $missing"
-    case "$arch" in
-        amd64)
-            grep -q endbr64 <<<"$(objdump -d --disassemble=main "$build_dir/velbora")" ||
-                fail "main lacks the control-flow marker of -fcf-protection"
-            ;;
-        arm64)
-            # -mbranch-protection=standard: return addresses signed, and the
-            # targets of indirect branches marked.
-            grep -q paciasp <<<"$(aarch64-linux-gnu-objdump -d --disassemble=main "$build_dir/velbora")" ||
-                fail "main does not sign its return address, as -mbranch-protection makes it"
-            grep -qw bti <<<"$(aarch64-linux-gnu-objdump -d "$build_dir/velbora")" ||
-                fail "no branch target marker of -mbranch-protection in the executable"
-            ;;
-    esac
-else
-    echo "hardening-check not installed: hardening not checked"
-fi
+# Two findings are not the game's: control flow integrity (amd64's) and
+# branch protection (arm64's). Debian's C start files lack their markers,
+# so the linker drops them from every executable; the game's own code must
+# have the one of its architecture, checked below.
+report=$(hardening-check "$scratch/unpacked/usr/games/velbora" || true)
+echo "$report"
+missing=$(grep ': no' <<<"$report" | grep -v -e 'Control flow integrity:' -e 'Branch Protection:' || true)
+[ -z "$missing" ] || fail "hardening missing: $missing"
+case "$arch" in
+    amd64)
+        grep -q endbr64 <<<"$(objdump -d --disassemble=main "$build_dir/velbora")" ||
+            fail "main lacks the control-flow marker of -fcf-protection"
+        ;;
+    arm64)
+        # -mbranch-protection=standard: return addresses signed, and the
+        # targets of indirect branches marked.
+        grep -q paciasp <<<"$(aarch64-linux-gnu-objdump -d --disassemble=main "$build_dir/velbora")" ||
+            fail "main does not sign its return address, as -mbranch-protection makes it"
+        grep -qw bti <<<"$(aarch64-linux-gnu-objdump -d "$build_dir/velbora")" ||
+            fail "no branch target marker of -mbranch-protection in the executable"
+        ;;
+esac
 
 # Reproducible: two trees at different paths, built one after the other,
 # give the same package byte for byte.

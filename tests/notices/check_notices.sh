@@ -19,7 +19,7 @@ named=$(tr -d '\r' <"$notices" | sed -n 's/^Linked in from: //p' | tr ' ' '\n' |
 
 missing=$(comm -23 <(echo "$linked") <(echo "$named"))
 if [ -n "$missing" ]; then
-    echo "FAIL: $notices has no notice for these, linked into the executable:" $missing >&2
+    echo "FAIL: $notices has no notice for these, linked into the executable: ${missing//$'\n'/ }" >&2
     exit 1
 fi
 # Code compiled into another's library shows in no file name: glad's OpenGL

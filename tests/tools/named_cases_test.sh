@@ -3,6 +3,7 @@
 # and tools/lib/gtest-case.sh. Each must fail its caller when the case named
 # is missing (renamed), skipped, or failed, and pass only when it ran and
 # passed: checked here on a small CTest project, and on the end-to-end driver.
+# Nor does a step of those scripts, or the install test, pass unchecked.
 # Usage: named_cases_test.sh SOURCE_DIR E2E_DRIVER
 set -uo pipefail
 source_dir=$1 driver=$2
@@ -35,6 +36,18 @@ expect() {
         cat "$scratch/log" >&2
     fi
 }
+# holds WHAT COMMAND...: what the last run showed; WHAT names it where not.
+holds() {
+    local what=$1
+    shift
+    if "$@"; then
+        passed=$((passed + 1))
+    else
+        failures=$((failures + 1))
+        echo "FAIL: $what" >&2
+        cat "$scratch/log" >&2
+    fi
+}
 ctest_case=(bash "$source_dir/tools/lib/ctest-case.sh" "$scratch/build")
 expect pass "${ctest_case[@]}" Suite.Passes
 expect pass "${ctest_case[@]}" Cases/Suite.Passes/1
@@ -49,6 +62,49 @@ gtest_case=(env -u VELBORA_MISSING bash "$source_dir/tools/lib/gtest-case.sh" "$
 expect pass "${gtest_case[@]}" Cases/GameCannotStart.SaysWhyAndExitsOne/DisplayUnset
 expect fail "${gtest_case[@]}" Cases/GameCannotStart.SaysWhyAndExitsOne/Renamed
 expect fail "${gtest_case[@]}" GameCannotStartOnThisSystem.SaysWhatIsMissing
+
+# The driver starts the game through a launcher whose words may hold spaces,
+# as a checkout's path can.
+mkdir "$scratch/a launcher"
+cat >"$scratch/a launcher/launch.sh" <<'LAUNCH'
+touch "$(dirname "$0")/ran"
+exec "$@"
+LAUNCH
+expect pass env VELBORA_LAUNCHER="$(printf '%s\n' bash "$scratch/a launcher/launch.sh")" \
+    "${gtest_case[@]}" Cases/GameCannotStart.SaysWhyAndExitsOne/DisplayUnset
+holds "the game was not started through the launcher" test -e "$scratch/a launcher/ran"
+# A case that needs a server of another kind than a desktop's fails on a shared display.
+expect fail env VELBORA_DISPLAY=:64999 "${gtest_case[@]}" Cases/GameCannotStart.SaysWhyAndExitsOne/SixteenBitServer
+holds "the driver did not refuse the shared display" grep -q 'X server of its own kind' "$scratch/log"
+
+# They run in steps (tools/lib/common.sh): a command that fails midway ends
+# its step, failed, though the caller tests the step's status. A runner of
+# `("$@") || ...`, as bash ignores set -e there, would let it run on and pass.
+cat >"$scratch/steps.sh" <<'STEPS'
+set -euo pipefail
+source "$1/tools/lib/common.sh"
+if [ "$2" = unchecked ]; then
+    step() { ("${@:2}") || failed=1; }
+fi
+fails_midway() {
+    false
+    touch ran-on
+}
+mkdir "$3" && cd "$3"
+step "fails midway" fails_midway || true
+[ ! -e ran-on ] || { echo "the step ran on after its failure"; exit 0; }
+exit "$failed"
+STEPS
+expect fail bash "$scratch/steps.sh" "$source_dir" step "$scratch/step"
+expect pass bash "$scratch/steps.sh" "$source_dir" unchecked "$scratch/unchecked"
+
+# The install test, on a machine without the tools it checks with (here with
+# only what it needs to start), fails rather than passing unchecked.
+mkdir "$scratch/bare"
+ln -s "$(command -v mktemp)" "$(command -v rm)" "$scratch/bare/"
+expect fail env PATH="$scratch/bare" "$BASH" "$source_dir/tests/install/check_install.sh" "$source_dir" "$scratch" 0 c++ ""
+holds "the install test did not fail for want of its tools" \
+    grep -q 'missing desktop-file-validate appstreamcli mandoc lintian hardening-check' "$scratch/log"
 
 echo "named cases: $passed passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What the build and test commands in tools/ share, each written once here.
 # Sourced, from the checkout's top folder.
 
@@ -5,18 +6,24 @@
 # own, records its verdict and time, and carries on after a failure, so that
 # one run shows every failure; `summary NAME` prints the verdicts, and the
 # script ends with `exit "$failed"`. `fail REASON` ends the step (or a script
-# outside any step) as failed: bash ignores `set -e` inside a command whose
-# status is tested, so a step's function must not rely on it.
+# outside any step) as failed, and so does any command in it that fails.
 results=()
 failed=0
 step() {
     # Names of its own: bash's locals are seen by the functions a step calls.
     local step_name=$1 step_started=$SECONDS step_status=0 step_verdict=passed
     shift
+    local step_command=("$@")
     echo "=== $step_name: $*"
-    ("$@") || step_status=$?
+    # Callers test a step's status, and bash ignores `set -e` in everything a
+    # tested command runs; a trap's command is read afresh, so there it holds.
+    (
+        trap 'set -e; "${step_command[@]}"' EXIT
+        exit 0
+    ) || step_status=$?
     if [ "$step_status" -ne 0 ]; then
         step_verdict="FAILED (exit status $step_status)"
+        # shellcheck disable=SC2034 # read by the scripts that source this
         failed=1
     fi
     results+=("$(printf '%-40s %-26s %4d s' "$step_name" "$step_verdict" $((SECONDS - step_started)))")
@@ -82,6 +89,12 @@ use_scratch_home() {
 # A value that CMake keeps in a configured tree: cached_value BUILD_DIR NAME.
 cached_value() {
     sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"
+}
+
+# A command for the end-to-end driver to start programs with (VELBORA_LAUNCHER,
+# VELBORA_WHILE_PLAYING): its words one a line, so that a word may hold spaces.
+command_words() {
+    printf '%s\n' "$@"
 }
 
 # The end-to-end driver, built for this machine: it plays the games that are

@@ -22,6 +22,7 @@ source "$here/common.sh"
 
 mirror() {
     debian_archive() {
+        # shellcheck disable=SC2016 # apt-get's format, not the shell's
         apt-get indextargets --format '$(REPO_URI)' 'Created-By: Packages' 'Origin: Debian' 'Label: Debian' | head -n1
     }
     local found
@@ -73,6 +74,7 @@ enter() {
         shift 2
     done
     [ $# -gt 0 ] || { echo "usage: $0 enter ROOT [--x11] [--bind DIR]... COMMAND..." >&2; return 2; }
+    # shellcheck disable=SC2016 # a script of its own, with its own arguments
     exec unshare --mount bash -euc '
         root=$1 x11=$2 count=$3
         shift 3

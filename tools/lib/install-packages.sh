@@ -8,7 +8,7 @@ build_packages=(g++ cmake make libsfml-dev libx11-dev)
 display_packages=(xvfb xauth libgl1-mesa-dri)
 test_packages=(libgtest-dev libx11-dev libxtst-dev desktop-file-utils dpkg-dev file
     lintian devscripts appstream mandoc
-    libbenchmark-dev clang-tidy clang-format valgrind)
+    libbenchmark-dev clang-tidy clang-format shellcheck valgrind)
 bench_packages=(libbenchmark-dev)
 clang_packages=(clang)
 # The end-to-end driver, built for this machine; it also plays games built for another.
