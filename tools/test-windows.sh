@@ -360,7 +360,8 @@ declines_downgrade() {
         box=$(xdotool search --onlyvisible --name "^Velbora $version Setup\$" 2>/dev/null | head -n1)
         [ -n "$box" ]
     }
-    wait_for 60 eval 'question || test -s "$scratch/downgrade.status"' || fail "no question in 60 s"
+    asked_or_ended() { question || test -s "$scratch/downgrade.status"; }
+    wait_for 60 asked_or_ended || fail "no question in 60 s"
     [ -n "$box" ] || fail "the installer ended with status $(cat "$scratch/downgrade.status") without asking"
     xdotool windowfocus --sync "$box" key Return
     wait_for 60 test -s "$scratch/downgrade.status" || fail "the installer did not end once the player said No"
