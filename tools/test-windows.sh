@@ -180,12 +180,16 @@ sixteen_bit_colour() {
     local xvfb
     Xvfb -displayfd 3 -screen 0 1280x1024x16 -nolisten tcp -noreset 3>"$scratch/16-bit-display" 2>/dev/null &
     xvfb=$!
-    # shellcheck disable=SC2064 # this Xvfb's own id, now
-    trap "kill $xvfb" EXIT
-    wait_for 20 test -s "$scratch/16-bit-display" || fail "Xvfb at 16-bit colour did not start"
-    cannot_start 16-bit ":$(cat "$scratch/16-bit-display")" \
-        "Velbora cannot show its colours: the screen runs at 16-bit colour." \
-        "The game needs 24-bit colour: set the display to 32-bit colour"
+    # A step runs in an exit trap of its own: this server is stopped here, not by a trap.
+    local status=0
+    (
+        wait_for 20 test -s "$scratch/16-bit-display" || fail "Xvfb at 16-bit colour did not start"
+        cannot_start 16-bit ":$(cat "$scratch/16-bit-display")" \
+            "Velbora cannot show its colours: the screen runs at 16-bit colour." \
+            "The game needs 24-bit colour: set the display to 32-bit colour"
+    ) || status=$?
+    kill "$xvfb"
+    return "$status"
 }
 step "16-bit colour: message box and status 1" sixteen_bit_colour || true
 # Without a display Windows makes no window, not even a message box: standard
