@@ -151,6 +151,7 @@ std::string checkDisplay(Display* display)
                ", with a DRI driver (on Debian: libgl1 and libgl1-mesa-dri).";
     return {};
 }
+
 std::vector<std::string> linesOf(const std::string& text)
 {
     std::vector<std::string> lines;
