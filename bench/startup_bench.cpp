@@ -95,15 +95,14 @@ double median(std::vector<double> values)
     const std::size_t middle = values.size() / 2;
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
-}  // namespace
 
-int main(int argc, char** argv)
+// Runs `rounds` rounds and prints each, then the medians and their ratio.
+void compare(int rounds)
 {
-    const int rounds = argc > 1 ? std::atoi(argv[1]) : 15;
     VirtualDisplay server;
     ::Display* display = XOpenDisplay(server.name().c_str());
-    if (!display || rounds < 1)
-        return 2;
+    if (!display)
+        throw std::runtime_error("cannot open display " + server.name());
     XSetErrorHandler(ignoreXError);
 
     // One start of each warms the file cache; then the two take turns, each going first in every other round.
@@ -126,5 +125,25 @@ int main(int argc, char** argv)
     const double ratio = median(game) / median(bare);
     std::printf("median exec to first frame: bare SFML %.1f ms, game %.1f ms, ratio %.2f (at most 1.10)\n",
                 median(bare), median(game), ratio);
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 15;
+    if (rounds < 1)
+    {
+        std::fprintf(stderr, "usage: %s [ROUNDS]\n", argv[0]);
+        return 2;
+    }
+    try
+    {
+        compare(rounds);
+    }
+    catch (const std::exception& error)
+    {
+        std::fprintf(stderr, "velbora_startup_bench: %s\n", error.what());
+        return 1;
+    }
     return 0;
 }

@@ -202,7 +202,7 @@ void showMessageWindow(Display* display, const std::string& message)
     Atom closeRequest = XInternAtom(display, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(display, window, &closeRequest, 1);
     XSelectInput(display, window, ExposureMask | KeyPressMask | ButtonReleaseMask | StructureNotifyMask);
-    const GC gc = XCreateGC(display, window, 0, nullptr);
+    GC gc = XCreateGC(display, window, 0, nullptr);
     XSetFont(display, gc, font->fid);
     XSetForeground(display, gc, BlackPixel(display, screen));
     // Taking the focus can fail while a window manager frames the window; that is no reason to end.
