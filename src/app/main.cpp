@@ -24,6 +24,7 @@ int main()
     const unsigned int windowSize = static_cast<unsigned int>(kBoardSize);
     sf::RenderWindow window =
         openWindow(windowSize, windowSize, 32, "Velbora", sf::Style::Default, sf::ContextSettings{0, 0, 0, 2, 0});
+    centreOnScreen(window);
 
     // Show the game's first frame as the window's icon, in the title bar and task switcher
     const IconPicture icon = firstFramePicture();

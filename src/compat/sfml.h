@@ -118,6 +118,9 @@ constexpr std::array<std::size_t, 4> kQuadVertexOfCorner{0, 1, 2, kVerticesPerQu
 sf::RenderWindow openWindow(unsigned int width, unsigned int height, unsigned int bitsPerPixel, const char* title,
                             std::uint32_t style, const sf::ContextSettings& settings);
 
+// Puts the window in the middle of the screen, where SFML leaves it elsewhere.
+void centreOnScreen(sf::Window& window);
+
 // Gives the window a square icon of size x size RGBA pixels; the window keeps a copy.
 void setWindowIcon(sf::Window& window, unsigned int size, const std::uint8_t* pixels);
 

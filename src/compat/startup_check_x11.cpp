@@ -2,11 +2,16 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <dlfcn.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -45,6 +50,11 @@ int countXError(Display*, XErrorEvent*)
     ++xErrorsSeen;
     return 0;
 }
+
+// The check's connection to the X server, never closed: where the game is the
+// server's only client, closing it lets the server reset before SFML connects,
+// and SFML's connection is refused. It also keeps Mesa's driver loaded for SFML.
+Display* checkConnection = nullptr;
 
 std::string displayName()
 {
@@ -141,22 +151,126 @@ std::string checkDisplay(Display* display)
                ", with a DRI driver (on Debian: libgl1 and libgl1-mesa-dri).";
     return {};
 }
+
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// Shows `message` in a small window titled Velbora, with core X alone, so that
+// it works on whatever display the game could not use, and waits until the
+// player closes it: Return, Escape, its button, or the window manager's close.
+void showMessageWindow(Display* display, const std::string& message)
+{
+    XFontStruct* font = XLoadQueryFont(display, "fixed");
+    if (!font)
+        return;
+    const std::vector<std::string> lines = linesOf(message);
+    const int lineHeight = font->ascent + font->descent + 2;
+    const auto textWidth = [&](const std::string& text)
+    { return XTextWidth(font, text.c_str(), static_cast<int>(text.size())); };
+    int widest = 0;
+    for (const std::string& line : lines)
+        widest = std::max(widest, textWidth(line));
+
+    const std::string label = "Close";
+    const int margin = 16;
+    const int buttonWidth = textWidth(label) + 2 * margin;
+    const int buttonHeight = lineHeight + 10;
+    const int width = std::max(widest, buttonWidth) + 2 * margin;
+    const int height = margin + static_cast<int>(lines.size()) * lineHeight + margin + buttonHeight + margin;
+    const int buttonX = (width - buttonWidth) / 2;
+    const int buttonY = height - margin - buttonHeight;
+
+    const int screen = DefaultScreen(display);
+    const ::Window window =
+        XCreateSimpleWindow(display, RootWindow(display, screen), (DisplayWidth(display, screen) - width) / 2,
+                            (DisplayHeight(display, screen) - height) / 2, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), 0, BlackPixel(display, screen), WhitePixel(display, screen));
+    XStoreName(display, window, "Velbora");
+    XClassHint classHint{const_cast<char*>("velbora"), const_cast<char*>("Velbora")};
+    XSetClassHint(display, window, &classHint);
+    XSizeHints size{};
+    size.flags = PPosition | PMinSize | PMaxSize;
+    size.min_width = size.max_width = width;
+    size.min_height = size.max_height = height;
+    XSetWMNormalHints(display, window, &size);
+    Atom closeRequest = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(display, window, &closeRequest, 1);
+    XSelectInput(display, window, ExposureMask | KeyPressMask | ButtonReleaseMask | StructureNotifyMask);
+    GC gc = XCreateGC(display, window, 0, nullptr);
+    XSetFont(display, gc, font->fid);
+    XSetForeground(display, gc, BlackPixel(display, screen));
+    // Taking the focus can fail while a window manager frames the window; that is no reason to end.
+    XSetErrorHandler(countXError);
+    XMapRaised(display, window);
+
+    for (bool open = true; open;)
+    {
+        XEvent event;
+        XNextEvent(display, &event);
+        switch (event.type)
+        {
+        case MapNotify:
+            // Without a window manager nobody else gives it the keyboard.
+            XSetInputFocus(display, window, RevertToParent, CurrentTime);
+            break;
+        case Expose:
+            if (event.xexpose.count > 0)
+                break;
+            for (std::size_t i = 0; i < lines.size(); ++i)
+                XDrawString(display, window, gc, margin, margin + static_cast<int>(i) * lineHeight + font->ascent,
+                            lines[i].c_str(), static_cast<int>(lines[i].size()));
+            XDrawRectangle(display, window, gc, buttonX, buttonY, static_cast<unsigned>(buttonWidth),
+                           static_cast<unsigned>(buttonHeight));
+            XDrawString(display, window, gc, buttonX + margin, buttonY + 5 + font->ascent, label.c_str(),
+                        static_cast<int>(label.size()));
+            break;
+        case KeyPress:
+        {
+            const KeySym key = XLookupKeysym(&event.xkey, 0);
+            open = key != XK_Return && key != XK_KP_Enter && key != XK_Escape;
+            break;
+        }
+        case ButtonRelease:
+            open = event.xbutton.x < buttonX || event.xbutton.x >= buttonX + buttonWidth || event.xbutton.y < buttonY ||
+                   event.xbutton.y >= buttonY + buttonHeight;
+            break;
+        case ClientMessage:
+            open = static_cast<Atom>(event.xclient.data.l[0]) != closeRequest;
+            break;
+        default:
+            break;
+        }
+    }
+    XFreeGC(display, gc);
+    XDestroyWindow(display, window);
+    XFreeFont(display, font);
+    XSync(display, False);
+}
 }  // namespace
 
 std::string whyTheGameCannotStart()
 {
     if (displayName().empty())
         return noDisplay();
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
+    checkConnection = XOpenDisplay(nullptr);
+    if (!checkConnection)
         return "Velbora cannot open its window: the X display " + displayName() +
                " cannot be opened.\nCheck that DISPLAY names a running X server that lets you connect.";
-    std::string problem = checkDisplay(display);
-    XCloseDisplay(display);
-    return problem;
+    return checkDisplay(checkConnection);
 }
 
 void reportCannotStart(const std::string& reason)
 {
-    std::fprintf(stderr, "%s\n", reason.c_str());
+    // A blank line sets the game's words apart from the libGL errors that Mesa may have printed before them.
+    std::fprintf(stderr, "\n%s\n", reason.c_str());
+    std::fflush(stderr);
+    // Started from a desktop's menu, the game has no terminal: its words would reach no one.
+    if (checkConnection && !isatty(STDERR_FILENO))
+        showMessageWindow(checkConnection, reason);
 }

@@ -1,5 +1,6 @@
 #include "x_driver.h"
 
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -23,16 +24,28 @@ void PrintTo(const CannotStart& row, std::ostream* out)
     *out << row.name;
 }
 
-// Starts the game on `display` and requires that it ends with status 1, saying `says`.
+// The game's own words stand apart, after a blank line, and nothing follows
+// them: not Mesa's "libGL error" lines, which it may print first.
+void expectWordsLastAndApart(const std::string& errors, const std::string& says)
+{
+    const std::string lines = "\n" + errors;
+    const std::size_t words = lines.find("\n\nVelbora ");
+    ASSERT_NE(words, std::string::npos) << "no blank line before the game's words:\n" << errors;
+    EXPECT_NE(lines.find(says, words), std::string::npos) << "it said:\n" << errors;
+    EXPECT_EQ(lines.find("libGL error", words), std::string::npos) << errors;
+}
+
+// Starts the game from a terminal on `display` and requires that it ends with
+// status 1 by itself, saying `says` there.
 void expectPlainFailure(const VirtualDisplay& display, const std::vector<EnvironmentChange>& environment,
                         const std::string& says)
 {
-    ChildProcess game(display.name(), gameCommand(), environment, ErrorOutput::Kept);
+    ChildProcess game(display.name(), gameCommand(), environment, ErrorOutput::KeptOnTerminal);
     const std::optional<int> status = game.waitForExit(20s);
     ASSERT_TRUE(status) << "the game still runs";
     const std::string errors = game.errorOutput();
     EXPECT_EQ(status, 1) << errors;
-    EXPECT_NE(errors.find(says), std::string::npos) << "it said:\n" << errors;
+    expectWordsLastAndApart(errors, says);
     EXPECT_EQ(errors.find("X Error"), std::string::npos) << errors;
 }
 
@@ -62,8 +75,118 @@ INSTANTIATE_TEST_SUITE_P(
         CannotStart{"SixteenBitServer", {16, true}, {}, "runs at 16-bit colour"},
         // As over ssh: indirect GLX, which X servers refuse unless told otherwise.
         CannotStart{"IndirectGlxRefused", desktop, {{"LIBGL_ALWAYS_INDIRECT", "1"}}, "OpenGL made no context"},
-        CannotStart{"OpenGLOlderThan2", desktop, {{"MESA_GL_VERSION_OVERRIDE", "1.1"}}, "OpenGL here is version 1.1"}),
+        CannotStart{"OpenGLOlderThan2", desktop, {{"MESA_GL_VERSION_OVERRIDE", "1.1"}}, "OpenGL here is version 1.1"},
+        // Mesa says so itself, in lines of its own, before the game does.
+        CannotStart{"MesaDriversMissing", desktop, {{"LIBGL_DRIVERS_PATH", "/nonexistent"}}, "OpenGL made no context"}),
     [](const testing::TestParamInfo<CannotStart>& info) { return info.param.name; });
+
+// Started from a desktop's menu, with no terminal for its words, the game
+// also shows them in a window titled Velbora, and ends with status 1 once the
+// player closes it.
+struct MessageWindow
+{
+    const char* name;
+    ServerKind server;
+    const char* says;
+    void (*close)(XDriver&);
+};
+
+void PrintTo(const MessageWindow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class GameCannotStartWithoutTerminal : public testing::TestWithParam<MessageWindow>
+{
+};
+
+TEST_P(GameCannotStartWithoutTerminal, ShowsWhyInAWindowAndExitsOneWhenClosed)
+{
+    const MessageWindow& row = GetParam();
+    VirtualDisplay display(row.server);
+    XDriver x(display.name());
+    ChildProcess game(display.name(), gameCommand(), {}, ErrorOutput::Kept);
+
+    ASSERT_TRUE(x.waitForGameWindow(20s)) << "no window titled Velbora was shown\n" << game.errorOutput();
+    EXPECT_EQ(x.gameWindowTitle(), "Velbora");
+    EXPECT_FALSE(game.waitForExit(0ms)) << "the game ended while its message was shown";
+    row.close(x);
+    const std::optional<int> status = game.waitForExit(10s);
+    ASSERT_TRUE(status) << "the message window did not close";
+    EXPECT_EQ(status, 1);
+    expectWordsLastAndApart(game.errorOutput(), row.says);
+}
+
+void pressReturn(XDriver& x)
+{
+    x.tapKey(XK_Return);
+    x.flush();
+}
+void pressEscape(XDriver& x)
+{
+    x.tapKey(XK_Escape);
+    x.flush();
+}
+void requestClose(XDriver& x)
+{
+    x.requestClose();
+}
+
+const ServerKind withoutGlx{24, false};
+const ServerKind sixteenBit{16, true};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GameCannotStartWithoutTerminal,
+    testing::Values(MessageWindow{"NoGlxClosedByReturn", withoutGlx, "has no GLX extension", pressReturn},
+                    MessageWindow{"NoGlxClosedByRequest", withoutGlx, "has no GLX extension", requestClose},
+                    MessageWindow{"SixteenBitClosedByReturn", sixteenBit, "runs at 16-bit colour", pressReturn},
+                    MessageWindow{"SixteenBitClosedByRequest", sixteenBit, "runs at 16-bit colour", requestClose},
+                    MessageWindow{"SixteenBitClosedByEscape", sixteenBit, "runs at 16-bit colour", pressEscape}),
+    [](const testing::TestParamInfo<MessageWindow>& info) { return info.param.name; });
+
+// As the only client of a server that resets when its last client leaves (a
+// kiosk's, or xinit's), every start opens the window: the game's own check
+// never leaves the server without a client before the window is open.
+TEST(GameAloneOnItsServer, FiftyStartsInARowAllOpenTheWindow)
+{
+    ServerKind alone;
+    alone.alone = true;
+    VirtualDisplay display(alone);
+    if (display.shared())
+        GTEST_SKIP() << "the run's shared display has other clients";
+    for (int start = 1; start <= 50; ++start)
+    {
+        SCOPED_TRACE("start " + std::to_string(start));
+        const int before = display.connectionsAccepted();
+        ChildProcess game(display.name(), gameCommand(), {}, ErrorOutput::Kept);
+        // No client of the test's may connect until the game has made both of its own
+        // connections, the check's and the window's: it would keep the server from resetting.
+        waitUntil([&] { return display.connectionsAccepted() >= before + 2 || game.waitForExit(0ms); }, 20s);
+        ASSERT_FALSE(game.waitForExit(0ms)) << "the game ended before its window opened:\n" << game.errorOutput();
+        XDriver x(display.name());
+        ASSERT_TRUE(x.waitForGameWindow(20s)) << game.errorOutput();
+        x.requestClose();
+        ASSERT_EQ(game.waitForExit(10s), 0) << game.errorOutput();
+    }
+}
+
+// With no window manager to place it, the window still sits in the middle of a screen of any size.
+TEST(GameWindowPlace, CentredWithoutWindowManager)
+{
+    ServerKind screen;
+    screen.width = 1024;
+    screen.height = 768;
+    screen.alone = true;
+    VirtualDisplay display(screen);
+    if (display.shared())
+        GTEST_SKIP() << "the run's shared display has a screen of its own size";
+    XDriver x(display.name());
+    ChildProcess game(display.name(), gameCommand());
+    ASSERT_TRUE(x.waitForGameWindow(20s));
+    const std::array<int, 2> centred{(1024 - 600) / 2, (768 - 600) / 2};
+    EXPECT_TRUE(waitUntil([&] { return x.gameWindowPosition() == centred; }, 5s))
+        << "at " << x.gameWindowPosition()[0] << "," << x.gameWindowPosition()[1];
+}
 
 // What only another system can show, such as a minimal one without libGL or
 // without Mesa's drivers that the portable game is copied into: the launcher

@@ -95,7 +95,8 @@ VirtualDisplay::VirtualDisplay(ServerKind kind)
     }
 
     int ready[2];
-    if (pipe(ready) != 0)
+    int audit[2] = {-1, -1};
+    if (pipe(ready) != 0 || (kind.alone && pipe2(audit, O_CLOEXEC) != 0))
         throw std::runtime_error("pipe failed");
 
     pid_ = fork();
@@ -104,9 +105,18 @@ VirtualDisplay::VirtualDisplay(ServerKind kind)
         dieWithParent();
         close(ready[0]);
         const std::string fd = std::to_string(ready[1]);
-        const std::string screen = "1280x1024x" + std::to_string(kind.depth);
-        std::vector<const char*> argv{"Xvfb",         "-displayfd", fd.c_str(), "-screen", "0",
-                                      screen.c_str(), "-nolisten",  "tcp",      "-noreset"};
+        const std::string screen =
+            std::to_string(kind.width) + "x" + std::to_string(kind.height) + "x" + std::to_string(kind.depth);
+        std::vector<const char*> argv{"Xvfb", "-displayfd",   fd.c_str(),  "-screen",
+                                      "0",    screen.c_str(), "-nolisten", "tcp"};
+        // Alone, it keeps its default of resetting, and logs each connection.
+        if (kind.alone)
+        {
+            argv.insert(argv.end(), {"-audit", "2"});
+            dup2(audit[1], STDERR_FILENO);
+        }
+        else
+            argv.push_back("-noreset");
         if (!kind.glx)
             argv.insert(argv.end(), {"-extension", "GLX"});
         argv.push_back(nullptr);
@@ -126,12 +136,20 @@ VirtualDisplay::VirtualDisplay(ServerKind kind)
         number += c;
     }
     close(ready[0]);
+    if (audit[1] >= 0)
+    {
+        close(audit[1]);
+        fcntl(audit[0], F_SETFL, O_NONBLOCK);
+        auditPipe_ = audit[0];
+    }
     if (number.empty())
     {
         stopProcess(pid_);
         throw std::runtime_error("Xvfb did not start");
     }
     name_ = ":" + number;
+    if (kind.alone)
+        return;
 
     // Desktops run a window manager that announces itself and what it supports
     // (EWMH), and SFML 3 gives a window its _NET_WM_ICON only then. This one
@@ -174,6 +192,21 @@ VirtualDisplay::~VirtualDisplay()
     if (windowManager_)
         XCloseDisplay(windowManager_);
     stopProcess(pid_);
+    if (auditPipe_ >= 0)
+        close(auditPipe_);
+}
+
+int VirtualDisplay::connectionsAccepted()
+{
+    std::array<char, 4096> buffer{};
+    ssize_t count = 0;
+    while (auditPipe_ >= 0 && (count = read(auditPipe_, buffer.data(), buffer.size())) > 0)
+        audit_.append(buffer.data(), static_cast<std::size_t>(count));
+    int connections = 0;
+    for (std::size_t at = audit_.find(" connected from"); at != std::string::npos;
+         at = audit_.find(" connected from", at + 1))
+        ++connections;
+    return connections;
 }
 
 std::vector<std::string> commandWords(const char* text)
@@ -200,6 +233,15 @@ ChildProcess::ChildProcess(const std::string& displayName, std::vector<std::stri
     int errors[2] = {-1, -1};
     if (errorOutput == ErrorOutput::Kept && pipe2(errors, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
+    if (errorOutput == ErrorOutput::KeptOnTerminal)
+    {
+        // The test holds the terminal's far end open too, so that what the program wrote stays readable after it ends.
+        errors[0] = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (errors[0] < 0 || grantpt(errors[0]) != 0 || unlockpt(errors[0]) != 0 ||
+            (errors[1] = open(ptsname(errors[0]), O_RDWR | O_NOCTTY | O_CLOEXEC)) < 0)
+            throw std::runtime_error("no terminal for the program");
+        terminal_ = errors[1];
+    }
 
     // Built before the fork: the child only sets its display and replaces itself.
     std::vector<char*> argv;
@@ -229,7 +271,8 @@ ChildProcess::ChildProcess(const std::string& displayName, std::vector<std::stri
     }
     if (errors[1] >= 0)
     {
-        close(errors[1]);
+        if (errors[1] != terminal_)
+            close(errors[1]);
         // Read as it comes, so that a chatty program never blocks on a full pipe.
         fcntl(errors[0], F_SETFL, O_NONBLOCK);
         errorPipe_ = errors[0];
@@ -242,6 +285,8 @@ ChildProcess::~ChildProcess()
         stopProcess(pid_);
     if (errorPipe_ >= 0)
         close(errorPipe_);
+    if (terminal_ >= 0)
+        close(terminal_);
 }
 
 std::string ChildProcess::errorOutput()
@@ -249,7 +294,9 @@ std::string ChildProcess::errorOutput()
     std::array<char, 4096> buffer{};
     ssize_t count = 0;
     while (errorPipe_ >= 0 && (count = read(errorPipe_, buffer.data(), buffer.size())) > 0)
-        errors_.append(buffer.data(), static_cast<std::size_t>(count));
+        for (ssize_t i = 0; i < count; ++i)
+            if (buffer[static_cast<std::size_t>(i)] != '\r')  // a terminal ends its lines with one
+                errors_ += buffer[static_cast<std::size_t>(i)];
     return errors_;
 }
 
@@ -385,6 +432,14 @@ std::array<int, 2> XDriver::gameWindowSize()
     XWindowAttributes attributes{};
     XGetWindowAttributes(display_, gameWindow_, &attributes);
     return {attributes.width, attributes.height};
+}
+
+std::array<int, 2> XDriver::gameWindowPosition()
+{
+    int x = 0, y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(display_, gameWindow_, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+    return {x, y};
 }
 
 bool XDriver::gameWindowExists()

@@ -21,15 +21,16 @@ struct _XDisplay;  // NOLINT(bugprone-reserved-identifier): Xlib's own name for 
 
 using namespace std::chrono_literals;
 
-// Polls `condition` until it holds or `limit` has passed; true if it held.
-template <typename Condition> bool waitUntil(Condition condition, std::chrono::milliseconds limit)
+// Polls `condition` every `interval` until it holds or `limit` has passed; true if it held.
+template <typename Condition>
+bool waitUntil(Condition condition, std::chrono::milliseconds limit, std::chrono::milliseconds interval = 5ms)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!condition())
     {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
-        std::this_thread::sleep_for(5ms);
+        std::this_thread::sleep_for(interval);
     }
     return true;
 }
@@ -45,6 +46,10 @@ struct ServerKind
 {
     int depth = 24;
     bool glx = true;
+    int width = 1280;
+    int height = 1024;
+    // As a kiosk's or xinit's server: no window manager, and it resets each time its last client leaves.
+    bool alone = false;
 };
 
 // Xvfb on a display number that it picks itself, on which a window manager
@@ -61,11 +66,17 @@ public:
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
     const std::string& name() const { return name_; }
+    // Whether this is the run's shared display, of whatever kind that is, rather than an Xvfb of its own.
+    bool shared() const { return pid_ < 0; }
+    // How many connections a server that is alone has accepted so far, from its audit trail.
+    int connectionsAccepted();
 
 private:
     pid_t pid_ = -1;
     std::string name_;
     _XDisplay* windowManager_ = nullptr;
+    int auditPipe_ = -1;
+    std::string audit_;
 };
 
 // How the game is started: the words of VELBORA_LAUNCHER, if set (such as
@@ -84,11 +95,13 @@ struct EnvironmentChange
     std::optional<std::string> value;
 };
 
-// Where a program's standard error goes: to the test's, or kept to be read.
+// Where a program's standard error goes: to the test's, or kept to be read,
+// through a pipe or through a terminal of its own.
 enum class ErrorOutput : std::uint8_t
 {
     Shown,
-    Kept
+    Kept,
+    KeptOnTerminal
 };
 
 // A program running on a display, the game or another, with its environment
@@ -110,6 +123,7 @@ public:
 private:
     pid_t pid_ = -1;
     int errorPipe_ = -1;
+    int terminal_ = -1;
     std::string errors_;
     std::optional<int> exitStatus_;
 };
@@ -165,6 +179,8 @@ public:
     // The largest image of the window's icon (_NET_WM_ICON), or an empty frame.
     Frame gameWindowIcon();
     std::array<int, 2> gameWindowSize();
+    // The top-left corner of the window's client area on the screen.
+    std::array<int, 2> gameWindowPosition();
     bool gameWindowExists();
 
     Frame capture();

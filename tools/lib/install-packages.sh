@@ -9,7 +9,8 @@ display_packages=(xvfb xauth libgl1-mesa-dri)
 test_packages=(libgtest-dev libx11-dev libxtst-dev desktop-file-utils dpkg-dev file
     lintian devscripts appstream mandoc
     libbenchmark-dev clang-tidy clang-format shellcheck valgrind)
-bench_packages=(libbenchmark-dev)
+# The start-up benchmark starts programs through the end-to-end driver.
+bench_packages=(libbenchmark-dev libxtst-dev)
 clang_packages=(clang)
 # The end-to-end driver, built for this machine; it also plays games built for another.
 e2e_packages=(libgtest-dev libx11-dev libxtst-dev)
