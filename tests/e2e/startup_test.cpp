@@ -152,8 +152,6 @@ TEST(GameAloneOnItsServer, FiftyStartsInARowAllOpenTheWindow)
     ServerKind alone;
     alone.alone = true;
     VirtualDisplay display(alone);
-    if (display.shared())
-        GTEST_SKIP() << "the run's shared display has other clients";
     for (int start = 1; start <= 50; ++start)
     {
         SCOPED_TRACE("start " + std::to_string(start));
@@ -178,8 +176,6 @@ TEST(GameWindowPlace, CentredWithoutWindowManager)
     screen.height = 768;
     screen.alone = true;
     VirtualDisplay display(screen);
-    if (display.shared())
-        GTEST_SKIP() << "the run's shared display has a screen of its own size";
     XDriver x(display.name());
     ChildProcess game(display.name(), gameCommand());
     ASSERT_TRUE(x.waitForGameWindow(20s));

@@ -87,7 +87,8 @@ VirtualDisplay::VirtualDisplay(ServerKind kind)
     {
         // That display is a desktop's: a case that needs another kind of server would test nothing there.
         const ServerKind desktop;
-        if (kind.depth != desktop.depth || kind.glx != desktop.glx)
+        if (kind.depth != desktop.depth || kind.glx != desktop.glx || kind.width != desktop.width ||
+            kind.height != desktop.height || kind.alone != desktop.alone)
             throw std::runtime_error("this case needs an X server of its own kind, and VELBORA_DISPLAY names a "
                                      "shared one");
         name_ = given;

@@ -66,8 +66,6 @@ public:
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
     const std::string& name() const { return name_; }
-    // Whether this is the run's shared display, of whatever kind that is, rather than an Xvfb of its own.
-    bool shared() const { return pid_ < 0; }
     // How many connections a server that is alone has accepted so far, from its audit trail.
     int connectionsAccepted();
 
