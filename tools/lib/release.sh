@@ -221,11 +221,9 @@ release_notes() {
     echo "be the one on the file's line in \`SHA256SUMS\` (there in small letters)."
     echo
     if [ -n "$fingerprint" ]; then
-        echo "\`SHA256SUMS.asc\` is the signature of \`SHA256SUMS\` by the key"
-        echo
-        echo "    $(release_spaced_fingerprint "$fingerprint")  $owner"
-        echo
-        echo "which must be one of the keys in \`KEYS\`, at the top of the project's repository,"
+        echo "\`SHA256SUMS.asc\` is the signature of \`SHA256SUMS\` by $owner, whose key's"
+        echo "fingerprint is \`$(release_spaced_fingerprint "$fingerprint")\`. It must be one of the"
+        echo "keys in \`KEYS\`, at the top of the project's repository,"
         echo "https://github.com/velbora/velbora: take \`KEYS\` from there, not from whoever"
         echo "handed you the files, and put it beside them. Then, with gpg on Linux, or"
         echo "Gpg4win's \`gpg\` in a Windows command prompt:"
@@ -233,9 +231,9 @@ release_notes() {
         echo '    gpg --import KEYS'
         echo '    gpg --verify SHA256SUMS.asc SHA256SUMS'
         echo
-        echo "gpg must say \"Good signature\" and print the key's fingerprint, which must be"
-        echo "the one above and the one above the key in \`KEYS\`. (Its warning that the key"
-        echo "is not certified means only that you have not signed the key yourself.)"
+        echo "gpg must say \"Good signature\", and the \"Primary key fingerprint\" it prints"
+        echo "must be this one, which \`KEYS\` gives on the line above the key. (Its warning"
+        echo "that the key is not certified means only that you have not signed it yourself.)"
     else
         echo "This release is not signed: nothing shows who made the files; the checksums"
         echo "show only that a download is whole."
