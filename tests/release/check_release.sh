@@ -96,7 +96,7 @@ documented_checks_pass() {
     fresh_copy
     cp "$release_keys" "$scratch/copy/KEYS"
     # shellcheck disable=SC2016 # the backquotes are Markdown's
-    fingerprint=$(sed -n 's/.* fingerprint is `\([0-9A-F ]*\)`.*/\1/p' "$release/RELEASE-NOTES.md")
+    fingerprint=$(sed -n 's/.*fingerprint is `\([0-9A-F ]*\)`.*/\1/p' "$release/RELEASE-NOTES.md")
     if [ -f "$release/SHA256SUMS.asc" ]; then
         cp "$release/SHA256SUMS.asc" "$scratch/copy/"
         [ -n "$fingerprint" ] || fail "the notes of a signed release give no fingerprint"
