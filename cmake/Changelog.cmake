@@ -5,7 +5,8 @@
 # release is not this version stops the configure step.
 #
 # Sets VELBORA_RELEASE_DATE, the newest release's day, and VELBORA_RELEASE_EPOCH,
-# noon UTC of that day, the time of its entry in the Debian changelog.
+# the start of that day (00:00 UTC), the time of its entry in the Debian
+# changelog: a release made that day is never dated after its making.
 
 set(velbora_changelog ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${velbora_changelog})
@@ -146,7 +147,7 @@ function(velbora_read_changelog)
             set(version ${CMAKE_MATCH_1})
             set(date ${CMAKE_MATCH_3})
             # The Debian changelog's time, and a check that the date is one.
-            execute_process(COMMAND date -u -d "${date} 12:00:00" +%s
+            execute_process(COMMAND date -u -d "${date} 00:00:00" +%s
                             OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status ERROR_QUIET)
             if(NOT status EQUAL 0)
                 velbora_changelog_error("release ${version}'s date ${date} is no day of the calendar.")

@@ -1,5 +1,5 @@
 # Every timestamp in a package: SOURCE_DATE_EPOCH if given, else the date of
-# the last commit, else noon UTC of the newest release's day in CHANGELOG.md
+# the last commit, else 00:00 UTC of the newest release's day in CHANGELOG.md
 # (from Changelog.cmake), as its Debian changelog gives it, so that a source
 # tarball without git builds reproducibly too. cpack reads it through
 # CPackProjectConfig.cmake, unless one is given to cpack itself; scripts

@@ -2,11 +2,13 @@
 # Makes a release of the checked-out commit in dist/velbora-VERSION/: the
 # source tarball, every other file built from that tarball (Debian packages
 # for Debian 12 and 13 on amd64 and arm64, the portable Linux tarball, the
-# Windows zip and installer), SHA256SUMS, with --sign KEYID its signature and
-# the public key, RELEASE-NOTES.md, and in buildinfo/ what each file was
-# built with. Refuses a checkout with changes that are not committed.
+# Windows zip and installer), RELEASE-NOTES.md, in buildinfo/ what each file
+# was built with, SHA256SUMS of them all and with --sign KEYID its signature.
+# Signs only with a key that KEYS holds (or the file VELBORA_KEYS names).
+# Refuses a checkout with changes that are not committed.
 # Usage: sudo bash tools/release.sh [--sign KEYID]
 set -euo pipefail
+[ -z "${VELBORA_KEYS:-}" ] || VELBORA_KEYS=$(realpath "$VELBORA_KEYS")
 cd "$(dirname "$0")/.."
 source tools/lib/common.sh
 source tools/lib/release.sh
@@ -29,9 +31,22 @@ if [ "$(id -u)" -ne 0 ]; then
     exit 2
 fi
 bash tools/lib/install-packages.sh release
-if [ -n "$key" ] && ! gpg --batch --list-secret-keys "$key" >/dev/null 2>&1; then
-    echo "$0: gpg has no secret key $key to sign with" >&2
-    exit 1
+fingerprint="" owner=""
+if [ -n "$key" ]; then
+    fingerprint=$(gpg --batch --with-colons --list-secret-keys "$key" 2>/dev/null |
+        awk -F: '/^sec/ { primary = 1; next } /^fpr/ && primary { print $10 } { primary = 0 }')
+    case "$fingerprint" in
+        "") echo "$0: gpg has no secret key $key to sign with" >&2; exit 1 ;;
+        *$'\n'*) echo "$0: $key names several secret keys; give one's fingerprint" >&2; exit 1 ;;
+    esac
+    keys=$(release_keys_file)
+    listed=$(release_key_fingerprints "$keys") || exit 1
+    owner=$(release_key_owner "$keys" "$fingerprint")
+    if ! grep -qxF "$fingerprint" <<<"$listed" || [ -z "$owner" ]; then
+        echo "$0: $keys does not list the key $(release_spaced_fingerprint "$fingerprint") with its owner;" \
+            "a release is signed only with a key that players can find there (docs/releasing.md says how to add one)" >&2
+        exit 1
+    fi
 fi
 
 version=$(release_version .)
@@ -50,24 +65,22 @@ git archive --format=tar --prefix="velbora-$version/" HEAD | gzip -9n >"$tarball
 echo "=== Every other file, built from the source tarball"
 release_build_all "$tarball" "$work" "$dist" "$dist/buildinfo" || fail "a build failed; see above"
 
+release_notes "$dist" "$version" "$fingerprint" "$owner" >"$dist/RELEASE-NOTES.md"
 (
     cd "$dist"
-    expected=$(release_files "$version" | sort)
-    present=$(find . -maxdepth 1 -type f -printf '%f\n' | sort)
+    expected=$(release_listed_files "$version" | sort)
+    present=$(find . -mindepth 1 ! -type d -printf '%P\n' | sort)
     [ "$expected" = "$present" ] || fail "the release holds other files than it should: $(diff <(echo "$expected") <(echo "$present") || true)"
     # shellcheck disable=SC2086 # one name a word; none holds a space
     sha256sum $expected >SHA256SUMS
 )
 
 if [ -n "$key" ]; then
-    echo "=== Signing SHA256SUMS with $key"
-    gpg --batch --yes --local-user "$key" --armor --detach-sign --output "$dist/SHA256SUMS.asc" "$dist/SHA256SUMS"
-    gpg --batch --armor --export "$key" >"$dist/velbora-release-key.asc"
+    echo "=== Signing SHA256SUMS with $(release_spaced_fingerprint "$fingerprint")  $owner"
+    gpg --batch --yes --local-user "$fingerprint" --armor --detach-sign --output "$dist/SHA256SUMS.asc" "$dist/SHA256SUMS"
 else
     echo "=== No --sign KEYID: this release is UNSIGNED; only its checksums can be checked"
 fi
-
-release_notes "$dist" "$version" "$key" >"$dist/RELEASE-NOTES.md"
 
 echo "=== Release $version made in $((SECONDS - started)) s"
 cat "$dist/SHA256SUMS"

@@ -1,22 +1,27 @@
 #!/usr/bin/env bash
 # Checks a release folder that tools/release.sh made: the signature of
-# SHA256SUMS when there is one (with --key, against that key alone, else
-# against the user's keyring), then each file's checksum, then rebuilds every
-# file but the source tarball from that tarball, as release.sh builds them,
-# and compares each with SHA256SUMS byte for byte. Names each file that
-# fails; with diffoscope installed, shows how the first rebuilt file differs.
-# The rebuild needs root; --no-rebuild skips it.
-# Usage: [sudo] bash tools/verify-release.sh [--key KEYFILE] [--no-rebuild] DIR
+# SHA256SUMS, against the keys in KEYS (or in the file VELBORA_KEYS names, or
+# with --key in KEYFILE alone); each file's checksum, and that the folder
+# holds nothing SHA256SUMS does not list; then rebuilds every file but the
+# source tarball from that tarball, as release.sh builds them, and compares
+# each with SHA256SUMS byte for byte. Names each file that fails; with
+# diffoscope installed, shows how the first rebuilt file differs. The rebuild
+# needs root; --no-rebuild skips it.
+# Exit status: 0 verified; 1 a file failed (changed, missing, unexpected, or a
+# bad signature); 2 usage; 3 unsigned: all else checked, but nothing shows
+# who made the files (0 with --unsigned, which accepts that).
+# Usage: [sudo] bash tools/verify-release.sh [--key KEYFILE] [--unsigned] [--no-rebuild] DIR
 set -euo pipefail
 
 usage() {
-    echo "usage: $0 [--key KEYFILE] [--no-rebuild] DIR" >&2
+    echo "usage: $0 [--key KEYFILE] [--unsigned] [--no-rebuild] DIR" >&2
     exit 2
 }
-key="" rebuild=yes
+key="" rebuild=yes accept_unsigned=no
 while [ $# -gt 1 ]; do
     case "$1" in
         --key) key=$(realpath "${2:?}"); shift 2 ;;
+        --unsigned) accept_unsigned=yes; shift ;;
         --no-rebuild) rebuild=no; shift ;;
         *) usage ;;
     esac
@@ -25,6 +30,7 @@ if [ $# -ne 1 ] || [ ! -d "$1" ]; then
     usage
 fi
 dir=$(realpath "$1")
+[ -z "${VELBORA_KEYS:-}" ] || VELBORA_KEYS=$(realpath "$VELBORA_KEYS")
 cd "$(dirname "$0")/.."
 source tools/lib/common.sh
 source tools/lib/release.sh
@@ -37,25 +43,35 @@ scratch=$(mktemp -d /var/tmp/velbora-verify.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -m 700 "$scratch/gnupg"
 
-echo "=== Signature"
-if [ -f "$dir/SHA256SUMS.asc" ]; then
-    if [ -n "$key" ]; then
-        # A keyring of that key alone, so that no other key the user trusts can pass.
-        gpg --batch --quiet --homedir "$scratch/gnupg" --no-default-keyring --keyring "$scratch/release.kbx" \
-            --import "$key" 2>/dev/null || fail "$key holds no OpenPGP key"
-        gpg --batch --quiet --homedir "$scratch/gnupg" --no-default-keyring --keyring "$scratch/release.kbx" \
-            --export >"$scratch/release.gpg"
-        gpgv --keyring "$scratch/release.gpg" "$dir/SHA256SUMS.asc" "$dir/SHA256SUMS" ||
-            fail "SHA256SUMS.asc: no good signature of SHA256SUMS by the key in $key"
-    else
-        gpg --batch --verify "$dir/SHA256SUMS.asc" "$dir/SHA256SUMS" ||
-            fail "SHA256SUMS.asc: no good signature of SHA256SUMS by a key in your keyring"
+# The last word, once every other check has passed.
+verdict() {
+    if [ "$signed" = yes ]; then
+        echo "Release $version in $dir: verified$1"
+        exit 0
     fi
-    echo "SHA256SUMS: good signature"
-elif [ -n "$key" ]; then
-    fail "$dir has no SHA256SUMS.asc to check against $key"
+    echo "Release $version in $dir: every file checked$1, but it is UNSIGNED."
+    echo "Nothing shows who made these files: SHA256SUMS.asc is missing."
+    [ "$accept_unsigned" = yes ] || exit 3
+    exit 0
+}
+
+echo "=== Signature"
+keys=${key:-$(release_keys_file)}
+signed=no
+if [ -f "$dir/SHA256SUMS.asc" ]; then
+    # A keyring of those keys alone, so that no other key the user trusts can pass.
+    gpg --batch --quiet --homedir "$scratch/gnupg" --no-default-keyring --keyring "$scratch/release.kbx" \
+        --import "$keys" 2>/dev/null || true
+    gpg --batch --quiet --homedir "$scratch/gnupg" --no-default-keyring --keyring "$scratch/release.kbx" \
+        --export >"$scratch/release.gpg" 2>/dev/null
+    [ -s "$scratch/release.gpg" ] || fail "$keys holds no key to check SHA256SUMS.asc with"
+    gpgv --status-fd 3 --keyring "$scratch/release.gpg" "$dir/SHA256SUMS.asc" "$dir/SHA256SUMS" 3>"$scratch/status" ||
+        fail "SHA256SUMS.asc: no good signature of SHA256SUMS by a key in $keys"
+    fingerprint=$(awk '$2 == "VALIDSIG" { print $NF }' "$scratch/status")
+    echo "SHA256SUMS: good signature by $(release_spaced_fingerprint "$fingerprint")  $(release_key_owner "$keys" "$fingerprint")"
+    signed=yes
 else
-    echo "UNSIGNED: $dir has no SHA256SUMS.asc; the checksums show only that the files are whole"
+    echo "UNSIGNED: $dir has no SHA256SUMS.asc"
 fi
 
 echo "=== Checksums"
@@ -68,10 +84,20 @@ cat "$scratch/sums"
 version=$(release_version_listed "$dir/SHA256SUMS")
 [ -n "$version" ] || fail "SHA256SUMS lists no source tarball velbora-VERSION.tar.gz"
 listed=$(sed 's/^[0-9a-f]*  //' "$dir/SHA256SUMS" | sort)
-[ "$listed" = "$(release_files "$version" | sort)" ] ||
-    fail "SHA256SUMS does not list the files of release $version: $(diff <(release_files "$version" | sort) <(echo "$listed") || true)"
+[ "$listed" = "$(release_listed_files "$version" | sort)" ] ||
+    fail "SHA256SUMS does not list the files of release $version: $(diff <(release_listed_files "$version" | sort) <(echo "$listed") || true)"
+# Anything else in the folder would reach players unchecked.
+unexpected=$(
+    cd "$dir"
+    find . -mindepth 1 ! -type d -printf '%P\n' -o ! -path ./buildinfo -printf '%P/\n' -prune | sort |
+        comm -23 - <(printf '%s\n' "$listed" SHA256SUMS SHA256SUMS.asc | sort)
+)
+if [ -n "$unexpected" ]; then
+    sed "s/\$/: not part of release $version/; s/^/UNEXPECTED: /" <<<"$unexpected"
+    fail "files that SHA256SUMS does not list: $(paste -sd' ' <<<"$unexpected")"
+fi
 
-[ "$rebuild" = yes ] || { echo "=== Rebuild skipped (--no-rebuild)"; exit 0; }
+[ "$rebuild" = yes ] || { echo "=== Rebuild skipped (--no-rebuild)"; verdict " (not rebuilt)"; }
 
 echo "=== Rebuilding every file from velbora-$version.tar.gz"
 started=$SECONDS
@@ -92,4 +118,4 @@ while read -r sum name; do
 done <"$dir/SHA256SUMS"
 echo "Rebuilt in $((SECONDS - started)) s"
 [ ${#differ[@]} -eq 0 ] || fail "rebuilt differently: ${differ[*]} (what each was built with: buildinfo/ in the release)"
-echo "Release $version in $dir: verified"
+verdict ""

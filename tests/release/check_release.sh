@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Checks a release folder that tools/release.sh made, on a copy in a scratch
-# folder: each file's version; that a changed byte in any kind of file, or in
-# SHA256SUMS, and a signature by another key each fail verification, naming
-# what failed; that release.sh refuses a tree with uncommitted changes; and
-# that the source tarball, where there is no git, builds the game and passes
-# the unit tests; that a file changed along with its checksum fails the
-# rebuild. Needs root, for the rebuild.
+# folder: each file's version; that the commands its notes and the README
+# give check it; that an unsigned copy is not called verified; that a changed
+# byte in any kind of file, or in SHA256SUMS, a file SHA256SUMS does not list,
+# and a signature by a key that is not among the release keys each fail
+# verification, naming what failed; that release.sh refuses a tree with
+# uncommitted changes and a key that the release keys do not hold; that the
+# source tarball, where there is no git, builds the game and passes the unit
+# tests; that a file changed along with its checksum fails the rebuild. Needs
+# root, for the rebuild.
 # Usage: check_release.sh RELEASE_DIR, from the checkout's top folder.
 set -euo pipefail
 release=$(realpath "${1:?usage: $0 RELEASE_DIR}")
@@ -14,6 +17,9 @@ source tools/lib/release.sh
 checkout=$PWD
 scratch=$(mktemp -d /var/tmp/velbora-check-release.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
+# The keys the release itself was signed with; each case below names its own.
+release_keys=$(realpath "$(release_keys_file)")
+unset VELBORA_KEYS
 use_scratch_home "$scratch/home"
 export GNUPGHOME=$scratch/gnupg
 mkdir -m 700 "$GNUPGHOME"
@@ -21,12 +27,24 @@ mkdir -m 700 "$GNUPGHOME"
 version=$(release_version_listed "$release/SHA256SUMS")
 [ -n "$version" ] || fail "$release/SHA256SUMS lists no source tarball"
 
+# Two keys, and a keys file that lists the first alone, as KEYS would.
+for name in release other; do
+    gpg --batch --passphrase '' --quick-gen-key "Velbora $name test key <$name@example.invalid>" ed25519 sign never \
+        2>/dev/null
+    gpg --batch --armor --export "$name@example.invalid" >"$scratch/$name.asc"
+done
+bash tools/add-release-key.sh release@example.invalid "$scratch/KEYS" >/dev/null
+
 # A fresh copy of the release, unsigned: each case spoils its own.
 fresh_copy() {
     rm -rf "$scratch/copy"
     mkdir "$scratch/copy"
     cp "$release/SHA256SUMS" "$scratch/copy/"
-    release_files "$version" | while read -r name; do cp "$release/$name" "$scratch/copy/"; done
+    (cd "$release" && release_listed_files "$version" | xargs -d '\n' cp --parents -t "$scratch/copy")
+}
+sign_copy() {
+    gpg --batch --local-user "$1@example.invalid" --armor --detach-sign -o "$scratch/copy/SHA256SUMS.asc" \
+        "$scratch/copy/SHA256SUMS"
 }
 # Flips the bits of one byte of FILE, at OFFSET or in its middle.
 change_byte() {
@@ -35,12 +53,12 @@ change_byte() {
     # shellcheck disable=SC2059 # the byte's octal escape is the format
     printf "\\$(printf '%03o' $((byte ^ 255)))" | dd of="$file" bs=1 seek="$offset" conv=notrunc status=none
 }
-# Runs verify-release.sh --no-rebuild, which must fail and say WORD.
+# Runs verify-release.sh --no-rebuild, which must fail as for a failed file and say WORD.
 expect_refusal() {
     local word=$1 status=0
     shift
     bash "$checkout/tools/verify-release.sh" --no-rebuild "$@" >"$scratch/out" 2>&1 || status=$?
-    [ "$status" -ne 0 ] || { cat "$scratch/out"; fail "verification passed where it must fail ($word)"; }
+    [ "$status" -eq 1 ] || { cat "$scratch/out"; fail "verification ended with status $status, not 1 ($word)"; }
     # The verdict, not the list of files that passed, must name it.
     grep '^FAIL: ' "$scratch/out" | grep -qF -- "$word" ||
         { cat "$scratch/out"; fail "verification failed without naming $word"; }
@@ -70,16 +88,79 @@ versions() {
     done
 }
 
-intact_copy_verifies() {
+# The commands that the release notes and the README give, run as they stand
+# in a copy with the release keys beside it as KEYS: they pass, and, signed,
+# gpg names the key whose fingerprint the notes give and the keys list.
+documented_checks_pass() {
+    local doc heading fingerprint
     fresh_copy
-    bash "$checkout/tools/verify-release.sh" --no-rebuild "$scratch/copy"
+    cp "$release_keys" "$scratch/copy/KEYS"
+    # shellcheck disable=SC2016 # the backquotes are Markdown's
+    fingerprint=$(sed -n 's/.*fingerprint is `\([0-9A-F ]*\)`.*/\1/p' "$release/RELEASE-NOTES.md")
+    if [ -f "$release/SHA256SUMS.asc" ]; then
+        cp "$release/SHA256SUMS.asc" "$scratch/copy/"
+        [ -n "$fingerprint" ] || fail "the notes of a signed release give no fingerprint"
+        grep -q "^$fingerprint  " "$release_keys" || fail "$release_keys does not list the notes' key $fingerprint"
+    else
+        grep -q "This release is not signed" "$release/RELEASE-NOTES.md" || fail "the notes do not say it is unsigned"
+    fi
+    while read -r doc heading; do
+        rm -rf "$scratch/check-gnupg"
+        mkdir -m 700 "$scratch/check-gnupg"
+        awk -v heading="$heading" '$0 == heading { on = 1; next } /^## / { on = 0 } on && /^    (sha256sum|gpg) /' \
+            "$doc" >"$scratch/commands"
+        grep -q sha256sum "$scratch/commands" || fail "$doc gives no sha256sum command under '$heading'"
+        (cd "$scratch/copy" && GNUPGHOME=$scratch/check-gnupg bash -eux "$scratch/commands") >"$scratch/out" 2>&1 ||
+            { cat "$scratch/out"; fail "$doc's commands fail on the release"; }
+        if [ -f "$release/SHA256SUMS.asc" ] && ! grep -qxF "Primary key fingerprint: $fingerprint" "$scratch/out"; then
+            cat "$scratch/out"
+            fail "$doc's gpg commands do not name the key $fingerprint"
+        fi
+        echo "$doc: its commands check the release"
+    done <<EOF
+$release/RELEASE-NOTES.md ## Checking a download
+$checkout/README.md ## Download
+EOF
+}
+
+# Unsigned, a whole copy is checked but not called verified: a status of its
+# own, and last the sentence that says why, with --unsigned too.
+unsigned_is_not_verified() {
+    local want accept status
+    fresh_copy
+    while read -r want accept; do
+        status=0
+        # shellcheck disable=SC2086 # no option, or one
+        bash "$checkout/tools/verify-release.sh" --no-rebuild $accept "$scratch/copy" >"$scratch/out" 2>&1 ||
+            status=$?
+        if [ "$status" -ne "$want" ] || ! tail -n1 "$scratch/out" | grep -q '^Nothing shows who made these files'; then
+            cat "$scratch/out"
+            fail "unsigned, ${accept:-without --unsigned}: status $status, not $want, or not that sentence last"
+        fi
+        echo "unsigned, ${accept:-without --unsigned}: status $status, and last: $(tail -n1 "$scratch/out")"
+    done <<EOF
+3
+0 --unsigned
+EOF
+}
+
+# A file that SHA256SUMS does not list, beside the files or among the buildinfo.
+unlisted_file_is_named() {
+    local name
+    for name in "velbora_$version-$(release_debian_revision 14)_amd64.deb" buildinfo/stray; do
+        fresh_copy
+        echo "not released" >"$scratch/copy/$name"
+        expect_refusal "$name" "$scratch/copy" || return 1
+        echo "refused, naming it: $name, which SHA256SUMS does not list"
+    done
 }
 
 # One file of each kind, a byte changed: its checksum fails, and it is named.
 changed_byte_is_named() {
     local name
     for name in "velbora-$version.tar.gz" "velbora_$version-$(release_debian_revision 13)_arm64.deb" \
-        "velbora-$version-linux-x64.tar.gz" "velbora-$version-windows-x64.zip" "velbora-$version-windows-x64.exe"; do
+        "velbora-$version-linux-x64.tar.gz" "velbora-$version-windows-x64.zip" "velbora-$version-windows-x64.exe" \
+        RELEASE-NOTES.md "buildinfo/velbora-$version-windows-x64.exe.buildinfo"; do
         fresh_copy
         change_byte "$scratch/copy/$name"
         expect_refusal "$name" "$scratch/copy" || return 1
@@ -94,32 +175,70 @@ changed_checksum_fails() {
     expect_refusal "$(tail -n1 "$release/SHA256SUMS" | cut -c67-)" "$scratch/copy"
 }
 
-# Signed by the release key the copy verifies against that key; signed by
-# another, or changed after signing, it fails.
+
+# A signed copy verifies against the release keys (the keys file, or the
+# file --key names in its place) and no others: not against the checkout's
+# KEYS, which lists neither test key, nor once SHA256SUMS has changed.
 signatures() {
-    local name
-    for name in release other; do
-        gpg --batch --passphrase '' --quick-gen-key "Velbora $name test key <$name@example.invalid>" ed25519 sign never \
-            2>/dev/null
-        gpg --batch --armor --export "$name@example.invalid" >"$scratch/$name.asc"
-    done
+    local signer want keys status args
+    while read -r signer want keys; do
+        fresh_copy
+        sign_copy "$signer"
+        args=()
+        case "$keys" in
+            listed) keys=$scratch/KEYS ;;
+            KEYS) keys="" ;;
+            *) args=(--key "$scratch/$keys.asc"); keys=$scratch/KEYS ;;
+        esac
+        status=0
+        VELBORA_KEYS=$keys bash "$checkout/tools/verify-release.sh" --no-rebuild "${args[@]}" "$scratch/copy" \
+            >"$scratch/out" 2>&1 || status=$?
+        if [ "$status" -ne "$want" ] || { [ "$want" -ne 0 ] && ! grep '^FAIL: ' "$scratch/out" | grep -qF SHA256SUMS.asc; }; then
+            cat "$scratch/out"
+            fail "signed by the $signer key, checked against ${args[*]:-${keys:-KEYS}}: status $status, not $want"
+        fi
+        echo "signed by the $signer key, checked against ${args[*]:-${keys:-KEYS}}: status $status"
+    done <<EOF
+release 0 listed
+release 0 release
+release 1 other
+release 1 KEYS
+other 1 listed
+other 1 KEYS
+other 0 other
+EOF
     fresh_copy
-    gpg --batch --local-user release@example.invalid --armor --detach-sign -o "$scratch/copy/SHA256SUMS.asc" \
-        "$scratch/copy/SHA256SUMS"
-    bash "$checkout/tools/verify-release.sh" --no-rebuild --key "$scratch/release.asc" "$scratch/copy" >/dev/null ||
-        fail "a release signed by its key does not verify against it"
-    expect_refusal "SHA256SUMS.asc" --key "$scratch/other.asc" "$scratch/copy"
-    echo "refused: signed by the release key, checked against another"
+    sign_copy release
     change_byte "$scratch/copy/SHA256SUMS" 0
-    expect_refusal "SHA256SUMS.asc" --key "$scratch/release.asc" "$scratch/copy"
+    VELBORA_KEYS=$scratch/KEYS expect_refusal SHA256SUMS.asc "$scratch/copy"
     echo "refused: SHA256SUMS changed after signing"
-    fresh_copy
-    gpg --batch --local-user other@example.invalid --armor --detach-sign -o "$scratch/copy/SHA256SUMS.asc" \
-        "$scratch/copy/SHA256SUMS"
-    expect_refusal "SHA256SUMS.asc" --key "$scratch/release.asc" "$scratch/copy"
-    echo "refused: signed by another key"
 }
 
+# release.sh signs with no key that the release keys do not list, nor from a
+# keys file that holds a private key, and says so before it builds anything.
+unlisted_key_refused() {
+    local keys signer word status
+    rm -rf "$scratch/clone"
+    git clone -q "$checkout" "$scratch/clone"
+    gpg --batch --pinentry-mode loopback --passphrase '' --armor --export-secret-keys release@example.invalid \
+        >"$scratch/private.asc"
+    while read -r keys signer word; do
+        [ "$keys" != KEYS ] || keys=""
+        status=0
+        VELBORA_KEYS=$keys bash "$scratch/clone/tools/release.sh" --sign "$signer@example.invalid" >"$scratch/out" 2>&1 ||
+            status=$?
+        if [ "$status" -eq 0 ] || ! grep -qF "$word" "$scratch/out"; then
+            cat "$scratch/out"
+            fail "release.sh did not refuse the $signer key with ${keys:-KEYS}"
+        fi
+        [ ! -e "$scratch/clone/dist" ] || fail "release.sh made dist/ where it refused the $signer key"
+        echo "refused: the $signer key with ${keys:-KEYS}: $(grep -F "$word" "$scratch/out")"
+    done <<EOF
+$scratch/KEYS other does not list
+KEYS release does not list
+$scratch/private.asc release private key
+EOF
+}
 # A package changed and its checksum made to match, as a compromised build
 # machine would publish it: only the rebuild can tell, and must name it.
 rebuild_names_a_changed_file() {
@@ -167,10 +286,13 @@ source_tarball_builds() {
 }
 
 step "versions of every file" versions
-step "an intact copy verifies" intact_copy_verifies
+step "the documented checks pass" documented_checks_pass
+step "an unsigned copy is not verified" unsigned_is_not_verified
 step "a changed byte names the file" changed_byte_is_named
 step "a changed checksum fails" changed_checksum_fails
-step "signatures against one key" signatures
+step "an unlisted file is named" unlisted_file_is_named
+step "signatures against the release keys" signatures
+step "a key not listed is refused" unlisted_key_refused
 step "a dirty tree is refused" dirty_tree_refused
 step "the source tarball builds and tests" source_tarball_builds
 step "the rebuild names a changed file" rebuild_names_a_changed_file

@@ -102,4 +102,6 @@ grep -qxF ".TH VELBORA 6 2026-12-15 \"Velbora $version\" \"Games\"" "$data/velbo
 epoch=$(sed -n 's/^VELBORA_SOURCE_DATE_EPOCH:INTERNAL=//p' "$scratch/build/CMakeCache.txt")
 [ "$epoch" = "$(dpkg-parsechangelog -l "$changelog" -S Timestamp)" ] ||
     fail "SOURCE_DATE_EPOCH without git is '$epoch', not the Debian changelog's time"
+# Made on the release's day, nothing may be dated later than that day's start.
+[ "$epoch" = "$(date -u -d '2026-12-15 00:00' +%s)" ] || fail "SOURCE_DATE_EPOCH without git is $epoch, not 2026-12-15 00:00 UTC"
 echo "a good changelog: Debian changelog, metainfo, manual page and SOURCE_DATE_EPOCH ($epoch) made from it"

@@ -24,8 +24,9 @@ release_version_listed() {
     sed -n 's/^[0-9a-f]\{64\}  velbora-\([0-9.]*\)\.tar\.gz$/\1/p' "$1"
 }
 
-# The release's files, one a line, but SHA256SUMS and what records or signs
-# it; file names follow from the version alone, so that CI can find them.
+# The release's files, one a line, but SHA256SUMS, its signature, the
+# release notes and buildinfo/; file names follow from the version alone, so
+# that CI can find them.
 release_files() {
     local version=$1 entry arch
     echo "velbora-$version.tar.gz"
@@ -37,6 +38,50 @@ release_files() {
     echo "velbora-$version-linux-x64.tar.gz"
     echo "velbora-$version-windows-x64.zip"
     echo "velbora-$version-windows-x64.exe"
+}
+
+# Every file that SHA256SUMS lists, one a line: the release's files, its notes
+# and each built file's buildinfo, so that one signature covers every file the
+# folder holds but itself.
+release_listed_files() {
+    local version=$1 name
+    release_files "$version"
+    echo RELEASE-NOTES.md
+    release_files "$version" | while read -r name; do
+        [ "$name" = "velbora-$version.tar.gz" ] || echo "buildinfo/$name.buildinfo"
+    done
+}
+
+# The keys a release may be signed with: the file that VELBORA_KEYS names
+# (an absolute path), else KEYS at the top of the checkout.
+release_keys_file() {
+    echo "${VELBORA_KEYS:-$PWD/KEYS}"
+}
+# The primary fingerprints of the public keys in FILE, one a line, as gpg's
+# colon listing gives them; fails when FILE holds a private key.
+release_key_fingerprints() {
+    local file=$1 home listing
+    # A keyring of no one's, so that no key the user holds is listed.
+    home=$(mktemp -d)
+    listing=$(gpg --batch --homedir "$home" --with-colons --show-keys "$file" 2>/dev/null || true)
+    rm -rf "$home"
+    if grep -q '^sec' <<<"$listing"; then
+        echo "$file holds a private key: remove it, and make a new key, as this one is no longer private" >&2
+        return 1
+    fi
+    awk -F: '/^pub/ { primary = 1; next } /^fpr/ && primary { print $10 } { primary = 0 }' <<<"$listing"
+}
+# FINGERPRINT in groups of four, as gpg prints it and KEYS writes it.
+release_spaced_fingerprint() {
+    local f=$1
+    printf '%s %s %s %s %s  %s %s %s %s %s\n' "${f:0:4}" "${f:4:4}" "${f:8:4}" "${f:12:4}" "${f:16:4}" \
+        "${f:20:4}" "${f:24:4}" "${f:28:4}" "${f:32:4}" "${f:36:4}"
+}
+# The owner that FILE names on the line of FINGERPRINT; empty if it has none.
+release_key_owner() {
+    local file=$1 spaced
+    spaced=$(release_spaced_fingerprint "$2")
+    awk -v spaced="$spaced  " 'index($0, spaced) == 1 { print substr($0, length(spaced) + 1); exit }' "$file"
 }
 
 # Unpacks TARBALL into a new folder under WORK and prints the tree's path.
@@ -142,9 +187,10 @@ release_build_all() {
 }
 
 # RELEASE-NOTES.md of the release in DIR: the changelog's entry for VERSION,
-# which file is for which system, and how to check a download.
+# which file is for which system, and how to check a download; signed, the
+# fingerprint of the key that signs it and the owner KEYS names.
 release_notes() {
-    local dir=$1 version=$2 key=$3 entry number
+    local dir=$1 version=$2 fingerprint=$3 owner=$4 entry number
     echo "# Velbora $version"
     echo
     tar -xzOf "$dir/velbora-$version.tar.gz" "velbora-$version/CHANGELOG.md" |
@@ -166,18 +212,31 @@ release_notes() {
     echo
     echo "## Checking a download"
     echo
-    echo "In the folder you downloaded into, with \`SHA256SUMS\` beside your files:"
+    echo "\`SHA256SUMS\` lists every file of the release, these notes too. In the folder"
+    echo "you downloaded into, with \`SHA256SUMS\` beside your files, on Linux:"
     echo
     echo '    sha256sum -c --ignore-missing SHA256SUMS'
     echo
-    if [ -n "$key" ]; then
-        echo "\`SHA256SUMS\` is signed by the release key $key (\`velbora-release-key.asc\`);"
-        echo "check that the key is the one the project publishes, then:"
+    echo "On Windows, in PowerShell, \`Get-FileHash FILE\` prints a file's SHA-256, which must"
+    echo "be the one on the file's line in \`SHA256SUMS\` (there in small letters)."
+    echo
+    if [ -n "$fingerprint" ]; then
+        echo "\`SHA256SUMS.asc\` is the signature of \`SHA256SUMS\` by $owner, whose key's"
+        echo "fingerprint is \`$(release_spaced_fingerprint "$fingerprint")\`. It must be one of the"
+        echo "keys in \`KEYS\`, at the top of the project's repository,"
+        echo "https://github.com/velbora/velbora: take \`KEYS\` from there, not from whoever"
+        echo "handed you the files, and put it beside them. Then, with gpg on Linux, or"
+        echo "Gpg4win's \`gpg\` in a Windows command prompt:"
         echo
-        echo '    gpg --import velbora-release-key.asc'
+        echo '    gpg --import KEYS'
         echo '    gpg --verify SHA256SUMS.asc SHA256SUMS'
+        echo
+        echo "gpg must say \"Good signature\", and the \"Primary key fingerprint\" it prints"
+        echo "must be this one, which \`KEYS\` gives on the line above the key. (Its warning"
+        echo "that the key is not certified means only that you have not signed it yourself.)"
     else
-        echo "This release is not signed: the checksums show a download is whole, not who made it."
+        echo "This release is not signed: nothing shows who made the files; the checksums"
+        echo "show only that a download is whole."
     fi
     echo
     echo "Every file but the source tarball is built from the source tarball and can"
