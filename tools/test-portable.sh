@@ -96,6 +96,43 @@ install_and_uninstall() {
 step "install.sh into ~/.local" install_and_uninstall "" || true
 step "install.sh --prefix" install_and_uninstall "$scratch/home/games dir" || true
 
+# This build's game, installed from a copy of the tarball, plays; the next
+# version, the same tarball with its version bumped, installs over it and
+# plays; the uninstaller kept with the install removes it, both tarballs gone,
+# leaving the home as it was.
+upgrade_and_uninstall() {
+    local home=$scratch/upgrade-home version next id=io.github.velbora.Velbora this next_package
+    use_scratch_home "$home"
+    (cd "$home" && find . | sort) >"$scratch/upgrade-before"
+    version=$(cached_value build-portable CMAKE_PROJECT_VERSION)
+    next=$(awk -F. -v OFS=. '{ $NF += 1; print }' <<<"$version")
+    this=$scratch/this/$package next_package=velbora-$next-linux-x64
+    mkdir -p "$scratch/this" "$scratch/next" "$scratch/next-tarball"
+    tar -C "$scratch/this" -xzf "$shipped"
+    cp -r "$unpacked" "$scratch/next/$next_package"
+    sed -i "0,/<release version=\"$version\"/s//<release version=\"$next\"/" "$scratch/next/$next_package/$id.metainfo.xml"
+    sed -i "s/Velbora $version/Velbora $next/" "$scratch/next/$next_package/velbora.6"
+    tar -C "$scratch/next" -czf "$scratch/$next_package.tar.gz" "$next_package"
+    tar -C "$scratch/next-tarball" -xzf "$scratch/$next_package.tar.gz"
+    bash tests/version/check_version.sh "$next" metainfo "$scratch/next-tarball/$next_package/$id.metainfo.xml" \
+        manpage "$scratch/next-tarball/$next_package/velbora.6" || fail "the next version is not $next"
+
+    sh "$this/install.sh" || fail "install.sh failed"
+    VELBORA_GAME="$home/.local/bin/velbora" bash tools/lib/ctest-case.sh build RealGame.CloseRequestWhilePlayingExitsZero ||
+        fail "the installed game did not play"
+    sh "$scratch/next-tarball/$next_package/install.sh" || fail "the next version did not install over this one"
+    bash tests/version/check_version.sh "$next" metainfo "$XDG_DATA_HOME/metainfo/$id.metainfo.xml" ||
+        fail "the installed metainfo is not the next version's"
+    [ -z "$(find "$home" -name '.*.velbora-*')" ] || fail "the upgrade left files set aside"
+    VELBORA_GAME="$home/.local/bin/velbora" bash tools/lib/ctest-case.sh build RealGame.CloseRequestWhilePlayingExitsZero ||
+        fail "the upgraded game did not play"
+    rm -r "$scratch/this" "$scratch/next" "$scratch/next-tarball" "$scratch/$next_package.tar.gz"
+    sh "$home/.local/share/velbora/install.sh" --uninstall || fail "the installed uninstaller failed"
+    (cd "$home" && find . | sort) >"$scratch/upgrade-after"
+    diff "$scratch/upgrade-before" "$scratch/upgrade-after" || fail "the uninstall left the above"
+}
+step "install.sh: the next version over this one" upgrade_and_uninstall || true
+
 # Debian systems with only the libraries that README.txt asks for, the game
 # copied in; the launcher enters the system to start it.
 x11=(libx11-6 libxrandr2 libxcursor1 libudev1)

@@ -26,18 +26,29 @@ fixture() {
 }
 fixture "$scratch/pkg" "game 1"
 fixture "$scratch/pkg2" "game 2"
-# Stands in for mv to stop an install half-way, at the manual page: it fails,
-# or with STOP=term it moves the file and sends the install TERM.
+fixture "$scratch/old" "game 1"
+cp "$source_dir/tests/portable/install-1.1.0.sh" "$scratch/old/install.sh"
+pkg1=$scratch/pkg/install.sh pkg2=$scratch/pkg2/install.sh old=$scratch/old/install.sh
+# Stands in for ln (or cat, with STOP_CMD=cat) to stop an install at the file
+# STOP_AT: it fails (STOP=fail), lets it through and sends the install TERM
+# (term), kills the install first (kill), or puts a file of the user's there
+# first (appear).
 mkdir "$scratch/shim"
-cat >"$scratch/shim/mv" <<'EOF'
+cat >"$scratch/shim/ln" <<'EOF'
 #!/bin/sh
 for last; do :; done
-case $last in
-    */velbora.6) [ "${STOP:-}" = term ] || exit 1; kill -TERM "$PPID" ;;
-esac
-exec /bin/mv "$@"
+if [ "${0##*/}" = "${STOP_CMD:-ln}" ] && [ "${last##*/}" = "$STOP_AT" ]; then
+    case $STOP in
+        fail) exit 1 ;;
+        term) "/bin/${0##*/}" "$@"; status=$?; kill -TERM "$PPID"; exit "$status" ;;
+        kill) kill -KILL "$PPID"; exit 1 ;;
+        appear) echo mine >"$last" ;;
+    esac
+fi
+exec "/bin/${0##*/}" "$@"
 EOF
-chmod 755 "$scratch/shim/mv"
+chmod 755 "$scratch/shim/ln"
+ln -s ln "$scratch/shim/cat"
 
 # Helpers for the rows. inst runs install.sh as the user with the row's
 # environment, in the home; its status is in $status, its words in $log.
@@ -48,9 +59,16 @@ inst() {
 # Runs the command that the install printed for removing it, as pasted into a shell.
 paste_removal() {
     local removal
-    removal=$(sed -n 's/^To remove it: //p' "$log")
+    removal=$(sed -n 's/^To remove it: //p' "$log" | tail -n 1)
     (cd / && eval "$removal") >>"$log" 2>&1
     status=$?
+}
+# Runs inst through the shim, which stops it at the file $2 as $1 says.
+stopped() {
+    local saved=("${user_env[@]}")
+    user_env+=(PATH="$scratch/shim:$PATH" STOP="$1" STOP_AT="$2" ${STOP_CMD:+STOP_CMD="$STOP_CMD"})
+    inst "${@:3}"
+    user_env=("${saved[@]}")
 }
 fail() {
     echo "    $*"
@@ -66,6 +84,25 @@ game_is() { [ "$("$game")" = "$1" ] || fail "the installed game is not $1"; }
 snapshot() {
     (cd "$home" && find . -mindepth 1 -printf '%y %p %l\n' | LC_ALL=C sort &&
         find . -type f -exec sha256sum -- {} + | LC_ALL=C sort)
+}
+# One install under ~/.local, of the game that says $1: every file it holds is
+# in the record, with its checksum, and nothing a run sets aside is left.
+one_install() {
+    local record=$home/.local/share/velbora/installed-files listed found left
+    game_is "$1" || return 1
+    left=$(find "$home" -name '.*.velbora-*')
+    [ -z "$left" ] || fail "left behind: $left"
+    listed=$(sed -n 's/^[0-9a-f]\{64\} //p' "$record" | LC_ALL=C sort)
+    found=$(cd "$home" && find .local -type f ! -name installed-files -printf '%P\n' | sed 's/^/.local\//' | LC_ALL=C sort)
+    [ "$listed" = "$found" ] || fail "the record lists $listed; there are $found"
+    (cd "$home" && sed -n 's/^\([0-9a-f]\{64\}\) /\1  /p' "$record" | sha256sum --quiet -c -) >>"$log" 2>&1 ||
+        fail "a checksum in the record is wrong"
+}
+# The home as at a mark, taken during the row.
+mark() { snapshot >"$row/mark"; }
+as_marked() {
+    snapshot >"$row/now"
+    diff "$row/mark" "$row/now" >"$row/diff" || fail "the home changed: $(cat "$row/diff")"
 }
 # The home as before the row: nothing written, or all of it taken back.
 as_before() {
@@ -124,14 +161,17 @@ all=$'a b|c&d\\e"f$g`h%i%uj\'k;~*?#()<>=\xc3\xa9'
 odd_prefix='inst --prefix "$home/x${odd}y" && is 0 && starts "$home/x${odd}y/bin" "$home/x${odd}y/share" && paste_removal'
 refused='is 1 && said "control character" && as_before'
 usage='is 2 && said usage: && as_before'
-shim='PATH=$scratch/shim:$PATH'
+kept_old='is 1 && said "is as it was" && game_is "game 1" && as_marked'
+record='$home/.local/share/velbora/installed-files'
+thesis='$(sha256sum <thesis.txt | cut -c1-64)'
 
 # Four cells a row: its name; the setup, run before the home is taken stock of;
 # the run, which may check as it goes; the check at the end. The snippets see
 # $home (also the current folder), $entry, $game and $odd.
 rows=(
     'install and uninstall' ''
-    'inst && is 0 && starts "$home/.local/bin" "$home/.local/share" && inst --uninstall' 'is 0 && as_before'
+    'inst && is 0 && said "start it from the menu" && starts "$home/.local/bin" "$home/.local/share" &&
+        inst --uninstall' 'is 0 && said "removed $game" && as_before'
     'symlinked menu entry: refused'
     'mkdir -p .local/share/applications mine && echo mine >mine/entry && ln -s ../../../mine/entry "$entry"'
     'inst' 'is 1 && said "$entry" && as_before'
@@ -141,12 +181,49 @@ rows=(
     'inst' 'is 1 && said "$game" && as_before'
     'a manual page already in the prefix: refused' 'mkdir -p usr/share/man/man6 && echo mine >usr/share/man/man6/velbora.6'
     'inst --prefix "$home/usr"' 'is 1 && said "$home/usr/share/man/man6/velbora.6" && as_before'
-    'install over its own earlier install: replaced' ''
-    'inst && script=$scratch/pkg2/install.sh && inst && is 0 && game_is "game 2" && inst --uninstall' 'is 0 && as_before'
+    'upgrade, then the installed uninstaller' ''
+    'inst && script=$pkg2 && inst && is 0 && one_install "game 2" && paste_removal' 'is 0 && as_before'
+    'reinstall' '' 'inst && inst && is 0 && one_install "game 1" && paste_removal' 'is 0 && as_before'
+    'downgrade' ''
+    'script=$pkg2 && inst && script=$pkg1 && inst && is 0 && one_install "game 1" && paste_removal' 'is 0 && as_before'
+    'upgrade from 1.1.0' ''
+    'script=$old && inst && script=$pkg2 && inst && is 0 && one_install "game 2" && paste_removal' 'is 0 && as_before'
+    'uninstall of a 1.1.0 install' '' 'script=$old && inst && script=$pkg1 && inst --uninstall' 'is 0 && as_before'
+    'the installed uninstaller, the tarball gone'
+    'cp -r "$scratch/pkg" "$row/tarball"' 'script=$row/tarball/install.sh && inst && rm -r "$row/tarball" && paste_removal'
+    'is 0 && said "removed $game" && as_before'
+    'the installed copy does not install' ''
+    'inst && script=$home/.local/share/velbora/install.sh && inst' 'is 1 && said "only removes it"'
     'install over a changed earlier install: refused' ''
-    'inst && echo mine >>"$entry" && inst' 'is 1 && said "$entry" && kept "$entry"'
+    'inst && echo mine >>"$entry" && inst' 'is 1 && said "$entry was changed" && kept "$entry"'
     'uninstall leaves a changed file' ''
-    'inst && echo mine >>"$entry" && inst --uninstall' 'is 0 && said "$entry" && kept "$entry" && gone "$game"'
+    'inst && echo mine >>"$entry" && inst --uninstall' 'is 0 && said "$entry: it was changed" && kept "$entry" && gone "$game"'
+    'uninstall with nothing left to remove: fails' ''
+    'inst && rm "$game" && cp "$entry" "$row/entry" && echo mine >>"$entry" && rm -r .local/share/[!v]* .local/share/velbora/install.sh &&
+        inst --uninstall' 'is 1 && said "removed nothing" && said "$game: it is not there" && there '"$record"
+    'moved home, then the installed uninstaller' 'mkdir u1'
+    'user_env+=(HOME="$home/u1") && inst && mv u1 u2 && script=$home/u2/.local/share/velbora/install.sh && inst --uninstall && mv u2 u1'
+    'is 0 && said "it is now $home/u2" && as_before'
+    'moved home, 1.1.0 record' 'mkdir u1'
+    'user_env+=(HOME="$home/u1") && script=$old && inst && mv u1 u2 && user_env+=(HOME="$home/u2") && script=$pkg1 &&
+        inst --uninstall && mv u2 u1' 'is 0 && as_before'
+    'CRLF record: upgrade, uninstall' ''
+    "inst && sed -i 's/\$/\\r/' $record && script=\$pkg2 && inst && is 0 && one_install 'game 2' &&
+        sed -i 's/\$/\\r/' $record && inst --uninstall" 'is 0 && as_before'
+    'hand-edited record: other files kept' 'echo mine >thesis.txt'
+    "inst && printf '%s\\n' \"$thesis thesis.txt\" \"$thesis ../thesis.txt\" \"$thesis \$home/thesis.txt\" \"record \$home/thesis.txt\" \"dir ..\" >>$record && inst --uninstall"
+    'is 0 && said "thesis.txt: it is no file" && said "../thesis.txt: it is outside" && gone "$game"'
+    'hand-edited 1.1.0 record: other files kept' 'echo mine >thesis.txt'
+    "script=\$old && inst && printf '%s\\n' \"record \$home/thesis.txt\" \"$thesis \$home/thesis.txt\" \"$thesis /thesis.txt\" >>$record && script=\$pkg1 && inst --uninstall"
+    'is 0 && said "$home/thesis.txt: the record names it as itself" && said "/thesis.txt: it is outside" && gone "$game"'
+    '/usr refused' '' 'inst --prefix /usr' 'is 1 && said "package manager" && as_before'
+    '/ refused' '' 'inst --prefix /' 'is 1 && said "package manager" && as_before'
+    '/usr through a symlink refused' 'ln -s /usr sys' 'inst --prefix sys' 'is 1 && said "package manager" && as_before'
+    'a prefix where no menu looks' '' 'inst --prefix "$home/games"'
+    'is 0 && said "no desktop menu looks" && ! said "from the menu" >/dev/null'
+    'a prefix in XDG_DATA_DIRS' '' 'user_env+=(XDG_DATA_DIRS="$home/games/share:/usr/share") && inst --prefix "$home/games"'
+    'is 0 && said "start it from the menu"'
+    'a prefix whose parent is not there: refused' '' 'inst --prefix "$home/a/b"' 'is 1 && said "$home/a is not there" && as_before'
     'uninstall leaves a file replaced by a symlink' 'echo mine >my-game'
     'inst && ln -sf ../../my-game "$game" && inst --uninstall' 'is 0 && said "$game" && there "$game" && gone "$entry"'
     'uninstall leaves a folder that became a symlink' 'mkdir my-bin && echo mine >my-bin/tool'
@@ -182,13 +259,32 @@ rows=(
         there .local/share/man/man6/velbora.6 && gone "$entry" && inst --uninstall' 'is 0 && as_before'
     'relative XDG_DATA_HOME ignored' ''
     'user_env+=(XDG_DATA_HOME=data) && inst' 'is 0 && starts "$home/.local/bin" "$home/.local/share"'
-    'a failure half-way leaves nothing' '' "user_env+=($shim) && inst" 'is 1 && as_before'
-    'stopped by a signal half-way leaves nothing' '' "user_env+=($shim STOP=term) && inst" 'is 1 && as_before'
+    'a failure half-way leaves nothing' '' 'stopped fail velbora.6' 'is 1 && said "nothing is installed" && as_before'
+    'stopped by a signal half-way leaves nothing' '' 'stopped term velbora.6' 'is 1 && said "nothing is installed" && as_before'
+    'upgrade stopped by a signal half-way' '' 'inst && mark && script=$pkg2 && stopped term velbora.6' "$kept_old"
+    'upgrade failing to read a file of the tarball' '' 'inst && mark && script=$pkg2 && STOP_CMD=cat stopped fail velbora.6' "$kept_old"
+    'a file that appeared after the checks is kept' '' 'stopped appear "$id.desktop"'
+    'is 1 && kept "$entry" && gone "$game" && gone .local/share/velbora'
+    'killed upgrade: a rerun finishes it' ''
+    'inst && script=$pkg2 && stopped kill velbora.6 && inst && is 0 && said "took it back" && one_install "game 2" && paste_removal'
+    'is 0 && as_before'
+    'killed as the new record goes in: a rerun finishes it' ''
+    'inst && script=$pkg2 && stopped kill installed-files && inst && is 0 && one_install "game 2" && paste_removal'
+    'is 0 && as_before'
+    'killed first install: the uninstaller takes it back' ''
+    'stopped kill README.txt && inst --uninstall' 'is 1 && said "took it back" && as_before'
+    'killed upgrade: the uninstaller takes it back' ''
+    'inst && script=$pkg2 && stopped kill velbora.6 && paste_removal' 'is 0 && as_before'
     'usage error: --prefix=' '' 'inst --prefix=' "$usage"
     'usage error: --prefix last' '' 'inst --prefix' "$usage"
     'usage error: --prefix --uninstall' '' 'inst --prefix --uninstall' "$usage"
     'usage error: an unknown option' '' 'inst --pefix x' "$usage"
 )
+# A failure at each file of an upgrade, the record last, leaves the earlier install.
+for file in velbora "$id.desktop" "$id.svg" "$id.metainfo.xml" velbora.6 README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt \
+    install.sh installed-files; do
+    rows+=("upgrade failing at $file" '' "inst && mark && script=\$pkg2 && stopped fail '$file'" "$kept_old")
+done
 
 passed=0
 failed=0
