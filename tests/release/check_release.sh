@@ -285,16 +285,16 @@ source_tarball_builds() {
     ctest --preset unit
 }
 
-step "versions of every file" versions
-step "the documented checks pass" documented_checks_pass
-step "an unsigned copy is not verified" unsigned_is_not_verified
-step "a changed byte names the file" changed_byte_is_named
-step "a changed checksum fails" changed_checksum_fails
-step "an unlisted file is named" unlisted_file_is_named
-step "signatures against the release keys" signatures
-step "a key not listed is refused" unlisted_key_refused
-step "a dirty tree is refused" dirty_tree_refused
-step "the source tarball builds and tests" source_tarball_builds
-step "the rebuild names a changed file" rebuild_names_a_changed_file
+step "versions of every file" versions || true
+step "the documented checks pass" documented_checks_pass || true
+step "an unsigned copy is not verified" unsigned_is_not_verified || true
+step "a changed byte names the file" changed_byte_is_named || true
+step "a changed checksum fails" changed_checksum_fails || true
+step "an unlisted file is named" unlisted_file_is_named || true
+step "signatures against the release keys" signatures || true
+step "a key not listed is refused" unlisted_key_refused || true
+step "a dirty tree is refused" dirty_tree_refused || true
+step "the source tarball builds and tests" source_tarball_builds || true
+step "the rebuild names a changed file" rebuild_names_a_changed_file || true
 summary "release checks"
 exit "$failed"
