@@ -16,9 +16,13 @@ libstdcxx=$(debian_suite_field "$suite" libstdcxx) || exit 2
 packages=(libc6-dev "$libstdcxx" libsfml-dev libx11-dev libgtest-dev libgl1-mesa-dri)
 
 make_sysroot() {
-    local root=$1 deb
+    local root=$1 deb aptopts=()
+    # The archive's copy of a moving suite may carry a Release file past its date.
+    if [ "$(debian_suite_field "$suite" status)" = testing ]; then
+        aptopts=(--aptopt='Acquire::Check-Valid-Until "false"')
+    fi
     # Unpacked only: no package's scripts run, so no arm64 program runs here.
-    mmdebstrap --arch=arm64 --variant=extract --format=directory --skip=cleanup/apt/cache \
+    mmdebstrap --arch=arm64 --variant=extract --format=directory --skip=cleanup/apt/cache "${aptopts[@]}" \
         --include="$(IFS=,; echo "${packages[*]}")" "$suite" "$root" "$(bash tools/lib/debian-system.sh mirror)"
     # dpkg-shlibdeps reads the libraries' dependency information from here,
     # as from a package being built (see cmake/Packaging.cmake).
@@ -50,7 +54,8 @@ if is_stale "$sysroot/DEBIAN/symbols"; then
     new=$sysroots/new.$$
     trap 'rm -rf "$new"' EXIT
     make_sysroot "$new" >&2
-    rm -rf "$sysroots/$suite"-*
+    # Older ones only: a sysroot made another way may be in use by another checkout's build.
+    find "$sysroots" -maxdepth 1 -name "$suite-*" -mtime +6 -exec rm -rf {} +
     mv "$new" "$sysroot"
 fi
 echo "$sysroot"
