@@ -45,6 +45,7 @@ readme_install_command() {
 install_and_play() {
     local suite=$1 deb=$2 root=$scratch/root-$1 number
     local packages command exec
+    [ -f "$deb" ] || fail "the release has no $(basename "$deb")"
     number=$(debian_suite_field "$suite" number) || return 1
     command=$(readme_install_command "$number")
     [ -n "$command" ] || fail "README.md's Download table has no install command for Debian $number"
@@ -74,6 +75,7 @@ install_and_play() {
 # the release.
 play_arm64() {
     local suite=$1 deb=$2 sysroot
+    [ -f "$deb" ] || fail "the release has no $(basename "$deb")"
     sysroot=$(bash tools/lib/arm64-sysroot.sh "$suite")
     dpkg-deb --extract "$deb" "$scratch/arm64-$suite"
     VELBORA_LAUNCHER="qemu-aarch64-static -L $sysroot" VELBORA_GAME="$scratch/arm64-$suite/usr/games/velbora" \
