@@ -2,7 +2,8 @@
 # Runs the README's test command on a fresh, minimal Debian system of a given
 # release, as a new user would: in a chroot, as root, with no display.
 # Usage: test-fresh-debian.sh SUITE [COMMAND...]
-#   SUITE is bookworm (or 12), trixie (or 13) or testing.
+#   SUITE is a release of tools/lib/debian-suites.sh, by codename or number
+#   (bookworm or 12), or testing.
 #   COMMAND runs in the checkout's copy instead of `bash tools/test.sh`.
 # The chroot gets the checkout's tracked files as they are in the working tree,
 # uncommitted changes included. The minimal base system is kept in
@@ -10,13 +11,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/lib/common.sh
+source tools/lib/debian-suites.sh
 
-case "${1:-}" in
-    12 | bookworm) suite=bookworm ;;
-    13 | trixie) suite=trixie ;;
-    testing) suite=testing ;;
-    *) echo "usage: $0 bookworm|12|trixie|13|testing [COMMAND...]" >&2; exit 2 ;;
-esac
+suite=$(debian_suite_codename "${1:-}")
+if ! debian_suite_field "$suite" number >/dev/null 2>&1; then
+    echo "usage: $0 $(debian_suites_table | awk 'NR > 1 { printf "%s|%s|", $1, $2 }')testing [COMMAND...]" >&2
+    exit 2
+fi
 shift
 command=("$@")
 [ ${#command[@]} -eq 0 ] && command=(bash tools/test.sh)

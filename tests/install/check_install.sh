@@ -30,15 +30,16 @@ done
     fail "missing ${missing_tools[*]}, which this test checks with: bash tools/lib/install-packages.sh test installs them"
 check_version() { bash "$source_dir/tests/version/check_version.sh" "$version" "$@"; }
 
-# Checks an installed tree: ROOT is the prefix, BIN where the executable lies.
+# Checks an installed tree: ROOT is the prefix, BIN where the executable lies,
+# EXEC what its desktop entry starts.
 check_tree() {
-    local root=$1 bin=$2
+    local root=$1 bin=$2 exec=$3
     [ -x "$root/$bin/velbora" ] || fail "no executable $bin/velbora in $root"
 
     local entry="$root/share/applications/$id.desktop"
     [ -f "$entry" ] || fail "no desktop entry $entry"
     desktop-file-validate "$entry" || fail "desktop entry rejected"
-    for line in Name=Velbora Exec=velbora "Icon=$id" Terminal=false 'Categories=Game;ArcadeGame;'; do
+    for line in Name=Velbora "Exec=$exec" "Icon=$id" Terminal=false 'Categories=Game;ArcadeGame;'; do
         grep -qxF "$line" "$entry" || fail "desktop entry lacks $line"
     done
 
@@ -66,7 +67,7 @@ check_version changelog "$source_dir/CHANGELOG.md"
 
 # cmake --install: the executable in bin/, on a user's PATH.
 cmake --install "$build_dir" --prefix "$scratch/prefix" >/dev/null
-check_tree "$scratch/prefix" bin
+check_tree "$scratch/prefix" bin velbora
 
 # The installed game's window belongs to the installed desktop entry, as a
 # desktop matches them. A cross build has no driver to play its game with: its
@@ -86,7 +87,8 @@ fi
 deb=$(ls "$scratch"/package/velbora_*.deb)
 check_version deb "$deb"
 dpkg-deb --extract "$deb" "$scratch/unpacked"
-check_tree "$scratch/unpacked/usr" games
+# A session's PATH may lack /usr/games: the package's entry names the game by its path.
+check_tree "$scratch/unpacked/usr" games /usr/games/velbora
 [ ! -e "$scratch/unpacked/usr/bin" ] || fail "package has a usr/bin: $(ls "$scratch/unpacked/usr/bin")"
 depends=$(dpkg-deb --field "$deb" Depends)
 grep -q 'libsfml-graphics' <<<"$depends" || fail "no SFML dependency in: $depends"

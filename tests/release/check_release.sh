@@ -26,6 +26,8 @@ mkdir -m 700 "$GNUPGHOME"
 
 version=$(release_version_listed "$release/SHA256SUMS")
 [ -n "$version" ] || fail "$release/SHA256SUMS lists no source tarball"
+# The newest Debian release's packages stand for all in the cases that spoil one.
+newest_revision=$(release_debian_revision "${release_suites[-1]#*:}")
 
 # Two keys, and a keys file that lists the first alone, as KEYS would.
 for name in release other; do
@@ -65,7 +67,7 @@ expect_refusal() {
 }
 
 versions() {
-    local args=() name deb suite
+    local args=() name deb suite sfml
     for name in $(release_files "$version"); do
         case "$name" in
             *.deb) args+=(deb "$release/$name") ;;
@@ -74,7 +76,8 @@ versions() {
         esac
     done
     bash tests/version/check_version.sh "$version" "${args[@]}" || return 1
-    # Each package's changelog names its Debian release, whose number is in its revision.
+    # Each package's changelog names its Debian release, whose number is in
+    # its revision, and it depends on the SFML of that release.
     for entry in "${release_suites[@]}"; do
         for deb in "$release"/velbora_"$version"-"$(release_debian_revision "${entry#*:}")"_*.deb; do
             rm -rf "$scratch/deb"
@@ -82,6 +85,9 @@ versions() {
             gzip -dc "$scratch/deb/usr/share/doc/velbora/changelog.Debian.gz" >"$scratch/changelog"
             suite=$(dpkg-parsechangelog -l "$scratch/changelog" -S Distribution)
             [ "$suite" = "${entry%:*}" ] || fail "$deb: its changelog's top entry is for $suite, not ${entry%:*}"
+            sfml=$(debian_suite_field "${entry%:*}" sfml) || return 1
+            dpkg-deb -f "$deb" Depends | grep -qE "(^|, )libsfml-graphics$sfml\." ||
+                fail "$deb: depends on no SFML $sfml: $(dpkg-deb -f "$deb" Depends)"
             [ "$(dpkg-parsechangelog -l "$scratch/changelog" -S Version)" = "$(dpkg-deb -f "$deb" Version)" ] ||
                 fail "$deb: its changelog's top entry is not its version"
         done
@@ -158,7 +164,7 @@ unlisted_file_is_named() {
 # One file of each kind, a byte changed: its checksum fails, and it is named.
 changed_byte_is_named() {
     local name
-    for name in "velbora-$version.tar.gz" "velbora_$version-$(release_debian_revision 13)_arm64.deb" \
+    for name in "velbora-$version.tar.gz" "velbora_$version-${newest_revision}_arm64.deb" \
         "velbora-$version-linux-x64.tar.gz" "velbora-$version-windows-x64.zip" "velbora-$version-windows-x64.exe" \
         RELEASE-NOTES.md "buildinfo/velbora-$version-windows-x64.exe.buildinfo"; do
         fresh_copy
@@ -243,7 +249,7 @@ EOF
 # machine would publish it: only the rebuild can tell, and must name it.
 rebuild_names_a_changed_file() {
     local name sum status=0
-    name=velbora_$version-$(release_debian_revision 13)_amd64.deb
+    name=velbora_$version-${newest_revision}_amd64.deb
     fresh_copy
     change_byte "$scratch/copy/$name"
     sum=$(sha256sum <"$scratch/copy/$name" | cut -d' ' -f1)

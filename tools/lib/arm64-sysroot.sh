@@ -3,25 +3,26 @@
 # libraries and headers, and Mesa's drivers, with which the arm64 game draws
 # its window under qemu-user. Kept in the cache; made anew when it is a week
 # old or when its packages or the way it is made change.
-# Usage: arm64-sysroot.sh [SUITE], Debian 12 (bookworm) by default.
+# Usage: arm64-sysroot.sh [SUITE], the oldest release of tools/lib/debian-suites.sh by default.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source tools/lib/common.sh
+source tools/lib/debian-suites.sh
 
-suite=${1:-bookworm}
-# The C++ library of each release's g++-aarch64-linux-gnu.
-case "$suite" in
-    bookworm) libstdcxx=libstdc++-12-dev ;;
-    trixie) libstdcxx=libstdc++-14-dev ;;
-    *) echo "$0: no arm64 sysroot for Debian $suite: which libstdc++ does its cross compiler use?" >&2; exit 2 ;;
-esac
+suite=$(debian_suite_codename "${1:-$(debian_suites | head -n1)}")
+# The C++ library of the release's g++-aarch64-linux-gnu.
+libstdcxx=$(debian_suite_field "$suite" libstdcxx) || exit 2
 # Xlib for the game's start-up check, GoogleTest for its unit tests.
 packages=(libc6-dev "$libstdcxx" libsfml-dev libx11-dev libgtest-dev libgl1-mesa-dri)
 
 make_sysroot() {
-    local root=$1 deb
+    local root=$1 deb aptopts=()
+    # The archive's copy of a moving suite may carry a Release file past its date.
+    if [ "$(debian_suite_field "$suite" status)" = testing ]; then
+        aptopts=(--aptopt='Acquire::Check-Valid-Until "false"')
+    fi
     # Unpacked only: no package's scripts run, so no arm64 program runs here.
-    mmdebstrap --arch=arm64 --variant=extract --format=directory --skip=cleanup/apt/cache \
+    mmdebstrap --arch=arm64 --variant=extract --format=directory --skip=cleanup/apt/cache "${aptopts[@]}" \
         --include="$(IFS=,; echo "${packages[*]}")" "$suite" "$root" "$(bash tools/lib/debian-system.sh mirror)"
     # dpkg-shlibdeps reads the libraries' dependency information from here,
     # as from a package being built (see cmake/Packaging.cmake).
@@ -53,7 +54,8 @@ if is_stale "$sysroot/DEBIAN/symbols"; then
     new=$sysroots/new.$$
     trap 'rm -rf "$new"' EXIT
     make_sysroot "$new" >&2
-    rm -rf "$sysroots/$suite"-*
+    # Older ones only: a sysroot made another way may be in use by another checkout's build.
+    find "$sysroots" -maxdepth 1 -name "$suite-*" -mtime +6 -exec rm -rf {} +
     mv "$new" "$sysroot"
 fi
 echo "$sysroot"

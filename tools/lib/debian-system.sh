@@ -5,6 +5,7 @@
 #       prints the Debian archive of this machine's apt sources, so that
 #       nothing else has to name one;
 #   debian-system.sh make SUITE [PACKAGE...]
+#       SUITE by codename, number or "testing" (tools/lib/debian-suites.sh);
 #       prints the path of a tarball of a minimal SUITE holding the packages
 #       and what they depend on, made with mmdebstrap and kept in the cache;
 #   debian-system.sh unpack DIR SUITE [PACKAGE...]
@@ -19,6 +20,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=tools/lib/common.sh
 source "$here/common.sh"
+# shellcheck source=tools/lib/debian-suites.sh
+source "$here/debian-suites.sh"
 
 mirror() {
     debian_archive() {
@@ -38,10 +41,11 @@ mirror() {
 make_system() {
     local suite=${1:?usage: $0 make SUITE [PACKAGE...]} base mirror
     shift
+    suite=$(debian_suite_codename "$suite")
     bash "$here/install-packages.sh" debian-systems >&2
     # The archive's copy of a moving suite may carry a Release file past its date.
     local aptopts=()
-    [ "$suite" = testing ] && aptopts=(--aptopt='Acquire::Check-Valid-Until "false"')
+    [ "$(debian_suite_field "$suite" status 2>/dev/null)" = testing ] && aptopts=(--aptopt='Acquire::Check-Valid-Until "false"')
     base=$(cache_dir)/debian-$suite.tar
     [ $# -gt 0 ] && base=$(cache_dir)/debian-$suite-$(echo "$*" | sha256sum | cut -c1-12).tar
     if is_stale "$base"; then

@@ -4,10 +4,12 @@
 # tools/verify-release.sh, which rebuilds one to check it, both read.
 # Sourced, from the checkout's top folder, after common.sh. Needs root.
 
-# The Debian releases that packages are built for, as SUITE:NUMBER. The
-# number makes the revision, 1~deb12, as third-party archives do, so that a
-# package for a newer release is a newer version of the same game.
-release_suites=(bookworm:12 trixie:13)
+# The Debian releases that packages are built for, as SUITE:NUMBER, from
+# tools/lib/debian-suites.sh. The number makes the revision, 1~deb12, as
+# third-party archives do, so that a package for a newer release is a newer
+# version of the same game.
+source tools/lib/debian-suites.sh
+mapfile -t release_suites < <(debian_suites_table | awk 'NR > 1 { print $1 ":" $2 }')
 release_debian_revision() {
     echo "1~deb$1"
 }
@@ -190,7 +192,7 @@ release_build_all() {
 # which file is for which system, and how to check a download; signed, the
 # fingerprint of the key that signs it and the owner KEYS names.
 release_notes() {
-    local dir=$1 version=$2 fingerprint=$3 owner=$4 entry number
+    local dir=$1 version=$2 fingerprint=$3 owner=$4 entry number system
     echo "# Velbora $version"
     echo
     tar -xzOf "$dir/velbora-$version.tar.gz" "velbora-$version/CHANGELOG.md" |
@@ -201,9 +203,10 @@ release_notes() {
     echo "| System | File |"
     echo "| --- | --- |"
     for entry in "${release_suites[@]}"; do
-        number=${entry#*:}
-        echo "| Debian $number (${entry%:*}), x86-64 | \`velbora_$version-$(release_debian_revision "$number")_amd64.deb\` |"
-        echo "| Debian $number (${entry%:*}), arm64 | \`velbora_$version-$(release_debian_revision "$number")_arm64.deb\` |"
+        number=${entry#*:} system="Debian ${entry#*:} (${entry%:*})"
+        [ "$(debian_suite_field "${entry%:*}" status)" = testing ] && system="Debian ${entry#*:} (${entry%:*}, now testing)"
+        echo "| $system, x86-64 | \`velbora_$version-$(release_debian_revision "$number")_amd64.deb\` |"
+        echo "| $system, arm64 | \`velbora_$version-$(release_debian_revision "$number")_arm64.deb\` |"
     done
     echo "| any x86-64 Linux desktop with glibc 2.28 or later | \`velbora-$version-linux-x64.tar.gz\` |"
     echo "| 64-bit Windows: installer | \`velbora-$version-windows-x64.exe\` |"
