@@ -76,13 +76,7 @@ double startUntilFirstFrame(const VirtualDisplay& server, ::Display* display, co
     if (!shown)
         throw std::runtime_error(program + " showed no first frame");
 
-    XEvent message{};
-    message.xclient.type = ClientMessage;
-    message.xclient.window = window;
-    message.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    message.xclient.format = 32;
-    message.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    XSendEvent(display, window, False, NoEventMask, &message);
+    sendCloseRequest(display, window);
     XSync(display, False);
     if (child.waitForExit(10s) != 0)
         throw std::runtime_error(program + " did not end with status 0 when closed");

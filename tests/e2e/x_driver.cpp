@@ -505,16 +505,21 @@ void XDriver::flush()
     XSync(display_, False);
 }
 
-void XDriver::requestClose()
+void sendCloseRequest(_XDisplay* display, unsigned long window)
 {
     XEvent message{};
     message.xclient.type = ClientMessage;
-    message.xclient.window = gameWindow_;
-    message.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    message.xclient.window = window;
+    message.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
     message.xclient.format = 32;
-    message.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    message.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
     message.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display_, gameWindow_, False, NoEventMask, &message);
+    XSendEvent(display, window, False, NoEventMask, &message);
+}
+
+void XDriver::requestClose()
+{
+    sendCloseRequest(display_, gameWindow_);
     flush();
 }
 

@@ -86,6 +86,9 @@ std::vector<std::string> gameCommand();
 // may hold spaces, as a path can.
 std::vector<std::string> commandWords(const char* text);
 
+// A WM_DELETE_WINDOW message to `window`, as a window manager sends for the close button.
+void sendCloseRequest(_XDisplay* display, unsigned long window);
+
 // A variable set for a program, or unset where it has no value.
 struct EnvironmentChange
 {
