@@ -81,7 +81,7 @@ if [ "$given" = yes ]; then
     # /usr/local is left to the machine's administrator.
     case $(real_path "$root/") in
         /usr/local | /usr/local/*) ;;
-        / | /usr | /usr/* | /bin | /bin/* | /sbin | /sbin/* | /lib | /lib/* | /lib64 | /etc | /etc/* | /var | /var/*)
+        / | /usr | /usr/* | /bin | /bin/* | /sbin | /sbin/* | /lib | /lib/* | /lib64 | /etc | /etc/* | /var)
             die "will not install under $prefix: the system's package manager owns it, and its packages' files and ours would replace each other; use --prefix /usr/local for all users, or no --prefix for yourself"
             ;;
     esac
