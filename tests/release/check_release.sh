@@ -7,8 +7,10 @@
 # verification, naming what failed; that release.sh refuses a tree with
 # uncommitted changes and a key that the release keys do not hold; that the
 # source tarball, where there is no git, builds the game and passes the unit
-# tests; that a file changed along with its checksum fails the rebuild. Needs
-# root, for the rebuild.
+# tests; that a file changed along with its checksum fails the rebuild, named
+# alone, and that one whose buildinfo records other packages than the
+# rebuild's is named as one that cannot be compared. Needs root, for the
+# rebuilds.
 # Usage: check_release.sh RELEASE_DIR, from the checkout's top folder.
 set -euo pipefail
 release=$(realpath "${1:?usage: $0 RELEASE_DIR}")
@@ -245,21 +247,50 @@ KEYS release does not list
 $scratch/private.asc release private key
 EOF
 }
+# Gives FILE of the copy a new checksum in SHA256SUMS, as a build machine would list it.
+relist() {
+    local sum
+    sum=$(sha256sum <"$scratch/copy/$1" | cut -d' ' -f1)
+    sed -i "s|^[0-9a-f]*  $1\$|$sum  $1|" "$scratch/copy/SHA256SUMS"
+}
+# Runs the whole verification, rebuild included, on the copy: it must end with
+# status WANT and name FILE, and no other, on its verdict's line, which starts with HEAD.
+expect_rebuild_verdict() {
+    local want=$1 head=$2 name=$3 status=0
+    bash "$checkout/tools/verify-release.sh" "$scratch/copy" >"$scratch/out" 2>&1 || status=$?
+    if [ "$status" -ne "$want" ] || [ "$(grep -c "^$head" "$scratch/out")" -ne 1 ] ||
+        [ "$(grep "^$head" "$scratch/out" | grep -o 'velbora[-_][0-9][^ :]*' | sort -u)" != "$name" ]; then
+        tail -n 40 "$scratch/out"
+        fail "the rebuild of a copy with $name spoilt: status $status, not $want, or '$head' does not name $name alone"
+    fi
+    grep -e '^DIFFERS' -e '^CANNOT COMPARE' -e '^    recorded:' -e '^    here:' -e 'rebuilt the same' -e "^$head" "$scratch/out"
+}
+
 # A package changed and its checksum made to match, as a compromised build
-# machine would publish it: only the rebuild can tell, and must name it.
+# machine would publish it: only the rebuild can tell, and must name it alone.
 rebuild_names_a_changed_file() {
-    local name sum status=0
-    name=velbora_$version-${newest_revision}_amd64.deb
+    local name=velbora_$version-${newest_revision}_amd64.deb
     fresh_copy
     change_byte "$scratch/copy/$name"
-    sum=$(sha256sum <"$scratch/copy/$name" | cut -d' ' -f1)
-    sed -i "s/^[0-9a-f]*  $name\$/$sum  $name/" "$scratch/copy/SHA256SUMS"
-    bash "$checkout/tools/verify-release.sh" "$scratch/copy" >"$scratch/out" 2>&1 || status=$?
-    if [ "$status" -eq 0 ] || ! grep '^FAIL: rebuilt differently' "$scratch/out" | grep -qF -- "$name"; then
-        tail -n 30 "$scratch/out"
-        fail "the rebuild did not refuse $name, changed with a matching checksum"
-    fi
-    grep -e '^DIFFERS' -e 'rebuilt the same' "$scratch/out"
+    relist "$name"
+    expect_rebuild_verdict 1 "FAIL: rebuilt differently" "$name"
+}
+
+# A file whose buildinfo records another version of a package than the
+# rebuilding machine has, and which rebuilds differently, as it would with
+# that other version: it cannot be compared, and is not called changed.
+rebuild_with_other_packages_cannot_compare() {
+    local name=velbora_$version-${newest_revision}_arm64.deb record
+    fresh_copy
+    record=buildinfo/$name.buildinfo
+    sed -i '0,/^ [^ ]* (= / s/^\( [^ ]* (= [^)]*\))/\1+other)/' "$scratch/copy/$record"
+    grep -q '+other)$' "$scratch/copy/$record" || fail "$record lists no package to change"
+    relist "$record"
+    change_byte "$scratch/copy/$name"
+    relist "$name"
+    expect_rebuild_verdict 4 "Release $version in .*: CANNOT COMPARE" "$name" || return 1
+    ! grep -q '^DIFFERS' "$scratch/out" || fail "a file rebuilt with other packages was called changed"
+    grep -q '^    recorded: .*+other)$' "$scratch/out" || fail "the package recorded in $record is not named"
 }
 
 # A clone with a changed tracked file, and one with a new file: each refused.
@@ -302,5 +333,6 @@ step "a key not listed is refused" unlisted_key_refused || true
 step "a dirty tree is refused" dirty_tree_refused || true
 step "the source tarball builds and tests" source_tarball_builds || true
 step "the rebuild names a changed file" rebuild_names_a_changed_file || true
+step "other packages cannot compare" rebuild_with_other_packages_cannot_compare || true
 summary "release checks"
 exit "$failed"

@@ -243,7 +243,8 @@ release_notes() {
     fi
     echo
     echo "Every file but the source tarball is built from the source tarball and can"
-    echo "be rebuilt bit for bit on Debian 12 or later (x86-64):"
+    echo "be rebuilt and compared byte for byte on Debian 12 or later (x86-64):"
     echo "\`sudo bash tools/verify-release.sh FOLDER\` in the unpacked source. What each"
-    echo "was built with is in \`buildinfo/\`."
+    echo "was built with is in \`buildinfo/\`; a file that a machine rebuilds with other"
+    echo "package versions than those is reported as one it cannot compare (status 4)."
 }
