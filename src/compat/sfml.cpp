@@ -8,9 +8,14 @@ sf::RenderWindow openWindow(unsigned int width, unsigned int height, unsigned in
     return sf::RenderWindow(sf::VideoMode({width, height}, bitsPerPixel), title, style, sf::State::Windowed, settings);
 }
 
-void centreOnScreen(sf::Window&)
+void centreOnScreen([[maybe_unused]] sf::Window& window)
 {
-    // SFML 3 opens its windows centred.
+    // SFML 3.1 on X11 leaves the place to the window manager, and without one the
+    // window sits in the screen's corner; Windows' SFML centres it.
+#if !defined(_WIN32)
+    const sf::Vector2i screen(sf::VideoMode::getDesktopMode().size);
+    window.setPosition((screen - sf::Vector2i(window.getSize())) / 2);
+#endif
 }
 
 void setWindowIcon(sf::Window& window, unsigned int size, const std::uint8_t* pixels)
