@@ -50,6 +50,8 @@ bash tools/lib/debian-system.sh enter "$root" --bind "$PWD" --bind "$deps" \
 '
 write_build_environment build-portable/buildinfo "$root/var/lib/dpkg" \
     "Build-System: a minimal Debian 11 (bullseye), amd64: tools/lib/debian-system.sh" \
+    "Archive: $(bash tools/lib/debian-system.sh archive "$root")" \
     "Compiler: $(chroot "$root" g++ --version | head -n1)" \
     "Static-Libraries: $deps" \
+    "$(cat "$deps/sources")" \
     "SOURCE_DATE_EPOCH: ${SOURCE_DATE_EPOCH:-unset, from CHANGELOG.md}"

@@ -10,4 +10,5 @@ source tools/lib/release.sh
 release=${given:-$PWD/dist/velbora-$(release_version .)}
 [ -f "$release/SHA256SUMS" ] || { echo "$0: no release in $release: make one with tools/release.sh" >&2; exit 2; }
 bash tools/lib/install-packages.sh test
+bash tools/lib/install-packages.sh windows
 exec bash tests/release/check_release.sh "$release"

@@ -22,8 +22,13 @@ make_sysroot() {
         aptopts=(--aptopt='Acquire::Check-Valid-Until "false"')
     fi
     # Unpacked only: no package's scripts run, so no arm64 program runs here.
+    local mirror hook
+    mirror=$(bash tools/lib/debian-system.sh mirror)
+    printf -v hook '%q ' bash "$PWD/tools/lib/debian-system.sh" record-archive "$mirror"
+    # shellcheck disable=SC2016 # mmdebstrap gives the hook the sysroot's path as $1
+    hook+='"$1"'
     mmdebstrap --arch=arm64 --variant=extract --format=directory --skip=cleanup/apt/cache "${aptopts[@]}" \
-        --include="$(IFS=,; echo "${packages[*]}")" "$suite" "$root" "$(bash tools/lib/debian-system.sh mirror)"
+        --include="$(IFS=,; echo "${packages[*]}")" --customize-hook="$hook" "$suite" "$root" "$mirror"
     # dpkg-shlibdeps reads the libraries' dependency information from here,
     # as from a package being built (see cmake/Packaging.cmake).
     mkdir "$root/DEBIAN"

@@ -10,6 +10,11 @@
 #       and what they depend on, made with mmdebstrap and kept in the cache;
 #   debian-system.sh unpack DIR SUITE [PACKAGE...]
 #       makes that system if needed and unpacks it into DIR;
+#   debian-system.sh archive ROOT
+#       prints where the system at ROOT came from: the archive, the suite and
+#       the date of the suite's Release file, which a build's record gives;
+#   debian-system.sh archive-of MIRROR LISTS
+#       the same for the indexes of MIRROR in apt's lists folder LISTS;
 #   debian-system.sh enter ROOT [--x11] [--bind DIR]... COMMAND...
 #       runs COMMAND in the unpacked system at ROOT, as root, with /proc, /sys,
 #       /dev, with --x11 this machine's X sockets, and each DIR at its own
@@ -46,17 +51,22 @@ make_system() {
     # The archive's copy of a moving suite may carry a Release file past its date.
     local aptopts=()
     [ "$(debian_suite_field "$suite" status 2>/dev/null)" = testing ] && aptopts=(--aptopt='Acquire::Check-Valid-Until "false"')
-    base=$(cache_dir)/debian-$suite.tar
-    [ $# -gt 0 ] && base=$(cache_dir)/debian-$suite-$(echo "$*" | sha256sum | cut -c1-12).tar
+    mirror=$(mirror)
+    # Where the system came from, written into it before mmdebstrap clears apt's lists.
+    local hook
+    printf -v hook '%q ' bash "$here/debian-system.sh" record-archive "$mirror"
+    # shellcheck disable=SC2016 # mmdebstrap gives the hook the system's path as $1
+    hook+='"$1"'
+    base=$(cache_dir)/debian-$suite-$({ echo "$mirror $*"; declare -f archive_line record_archive; } | sha256sum | cut -c1-12).tar
     if is_stale "$base"; then
-        mirror=$(mirror)
         echo "Making a minimal Debian $suite${*:+ with $*} from $mirror, kept in $base" >&2
         local include=()
         [ $# -gt 0 ] && include=(--include="$(IFS=,; echo "$*")")
         # Global: the trap runs after this function has returned.
         partial=$base.$$
         trap 'rm -f "$partial"' EXIT
-        if ! mmdebstrap --variant=minbase --format=tar "${aptopts[@]}" "${include[@]}" "$suite" "$partial" "$mirror" >&2
+        if ! mmdebstrap --variant=minbase --format=tar "${aptopts[@]}" "${include[@]}" --customize-hook="$hook" \
+            "$suite" "$partial" "$mirror" >&2
         then
             echo "$0: could not make Debian $suite from $mirror; has the archive stopped serving it?" >&2
             return 1
@@ -64,6 +74,20 @@ make_system() {
         mv "$partial" "$base"
     fi
     echo "$base"
+}
+
+# The archive, the suite and the date of its Release file, as apt's lists in LISTS have them.
+archive_line() {
+    local mirror=$1 lists=$2 release
+    release=$(find "$lists" -name '*_InRelease' | head -n1)
+    [ -n "$release" ] || { echo "$0: no InRelease in $lists" >&2; return 1; }
+    awk '$1 == "Codename:" { codename = $2 } $1 == "Suite:" { suite = $2 } $1 == "Date:" { sub(/^Date: */, ""); date = $0 }
+        END { printf "%s (%s), its Release of %s\n", codename, suite, date }' "$release" | sed "s|^|$mirror |"
+}
+# Run in mmdebstrap's customize hook, while the new system at ROOT still has apt's lists.
+record_archive() {
+    local mirror=$1 root=$2
+    archive_line "$mirror" "$root/var/lib/apt/lists" >"$root/etc/velbora-archive"
 }
 
 enter() {
@@ -110,7 +134,10 @@ case "$command" in
         mkdir -p "$dir"
         tar -C "$dir" -xf "$tarball"
         ;;
+    archive) cat "${1:?usage: $0 archive ROOT}/etc/velbora-archive" ;;
+    record-archive) record_archive "$@" ;;
+    archive-of) archive_line "$@" ;;
     enter) enter "$@" ;;
-    *) echo "usage: $0 mirror | make SUITE [PACKAGE...] | unpack DIR SUITE [PACKAGE...] | enter ROOT [--x11] [--bind DIR]... COMMAND..." >&2
+    *) echo "usage: $0 mirror | make SUITE [PACKAGE...] | unpack DIR SUITE [PACKAGE...] | archive ROOT | enter ROOT [--x11] [--bind DIR]... COMMAND..." >&2
         exit 2 ;;
 esac

@@ -15,7 +15,9 @@ clang_packages=(clang)
 # The end-to-end driver, built for this machine; it also plays games built for another.
 e2e_packages=(libgtest-dev libx11-dev libxtst-dev)
 screenshot_packages=("${e2e_packages[@]}" netpbm)
-windows_packages=(cmake make xz-utils g++-mingw-w64-x86-64-posix nsis librsvg2-bin icoutils)
+# The Windows files are built in a Debian system of their own (tools/build-windows.sh);
+# here their headers and resources are read.
+windows_packages=(binutils-mingw-w64-x86-64 icoutils)
 wine_packages=(wine wine64 x11-utils xdotool)
 # The install test checks the arm64 package with the same tools as the native one.
 arm64_packages=(cmake make g++-aarch64-linux-gnu qemu-user-static mmdebstrap dpkg-dev file lintian
@@ -35,7 +37,7 @@ case "${1:-}" in
     clang) wanted=("${build_packages[@]}" "${display_packages[@]}" "${test_packages[@]}" "${clang_packages[@]}") ;;
     screenshots) wanted=("${build_packages[@]}" "${display_packages[@]}" "${screenshot_packages[@]}") ;;
     windows) wanted=("${windows_packages[@]}") ;;
-    wine) wanted=("${build_packages[@]}" "${display_packages[@]}" "${e2e_packages[@]}" "${wine_packages[@]}") ;;
+    wine) wanted=("${build_packages[@]}" "${display_packages[@]}" "${e2e_packages[@]}" "${windows_packages[@]}" "${wine_packages[@]}") ;;
     arm64) wanted=("${build_packages[@]}" "${display_packages[@]}" "${e2e_packages[@]}" "${arm64_packages[@]}") ;;
     portable) wanted=("${build_packages[@]}" "${display_packages[@]}" "${e2e_packages[@]}" "${portable_packages[@]}") ;;
     debian-systems) wanted=("${debian_system_packages[@]}") ;;

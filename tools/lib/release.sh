@@ -143,8 +143,10 @@ release_build_debs() {
     local record=$work/record-$suite
     write_build_environment "$record" "$root/var/lib/dpkg" \
         "Build-System: a minimal Debian $number ($suite), amd64: tools/lib/debian-system.sh" \
+        "Archive: $(bash tools/lib/debian-system.sh archive "$root")" \
         "Compilers: $(chroot "$root" g++ --version | head -n1); $(chroot "$root" aarch64-linux-gnu-g++ --version | head -n1)" \
         "Arm64-Sysroot: $sysroot" \
+        "Arm64-Sysroot-Archive: $(bash tools/lib/debian-system.sh archive "$sysroot")" \
         "Arm64-Sysroot-Sources: (unpacked, not installed: source packages, from their changelogs)" \
         "$(for changelog in "$sysroot"/usr/share/doc/*/changelog.Debian.gz; do
             gzip -dc "$changelog" | head -n1 | sed 's/^\([^ ]*\) (\([^)]*\)).*/ \1 (= \2)/'
@@ -157,35 +159,52 @@ release_build_debs() {
 }
 
 # The portable tarball and the Windows zip and installer, each by its own
-# build command, run in a tree unpacked from the tarball.
+# build command, run in a tree unpacked from the tarball. With KEEP, the
+# build's linker map and executable go to KEEP/portable or KEEP/windows.
 release_build_portable() {
-    local tarball=$1 work=$2 out=$3 buildinfo=$4 tree name
+    local tarball=$1 work=$2 out=$3 buildinfo=$4 keep=${5:-} tree name
     tree=$(release_unpack "$tarball" "$work")
     (cd "$tree" && "${release_env[@]}" bash tools/build-portable.sh) || return 1
     name=velbora-$(release_version_of "$tarball")-linux-x64.tar.gz
     cp "$tree/build-portable/$name" "$out/"
     release_buildinfo "$name" "$tarball" "$tree/build-portable/buildinfo" "$buildinfo"
+    [ -z "$keep" ] || release_keep "$tree/build-portable" "$keep/portable" velbora.map
 }
 release_build_windows() {
-    local tarball=$1 work=$2 out=$3 buildinfo=$4 tree name
+    local tarball=$1 work=$2 out=$3 buildinfo=$4 keep=${5:-} tree name
     tree=$(release_unpack "$tarball" "$work")
     (cd "$tree" && "${release_env[@]}" bash tools/build-windows.sh) || return 1
     for name in "velbora-$(release_version_of "$tarball")-windows-x64".{zip,exe}; do
         cp "$tree/build-windows/$name" "$out/"
         release_buildinfo "$name" "$tarball" "$tree/build-windows/buildinfo" "$buildinfo"
     done
+    [ -z "$keep" ] || release_keep "$tree/build-windows" "$keep/windows" velbora.exe velbora.map
+}
+release_keep() {
+    local from=$1 to=$2
+    shift 2
+    mkdir -p "$to"
+    (cd "$from" && cp -t "$to" "$@")
+}
+
+# What the release's own build leaves beside the release folder DIR, for the
+# stages that test its files: each static build's linker map and executable
+# before stripping. Never part of the release.
+release_build_records() {
+    echo "$1-build"
 }
 
 # Every file of the release but the source tarball, built from TARBALL into
-# OUT, with their .buildinfo files in BUILDINFO; WORK is scratch space.
+# OUT, with their .buildinfo files in BUILDINFO; WORK is scratch space; with
+# KEEP, what release_build_records describes goes there.
 release_build_all() {
-    local tarball=$1 work=$2 out=$3 buildinfo=$4 entry
+    local tarball=$1 work=$2 out=$3 buildinfo=$4 keep=${5:-} entry
     mkdir -p "$out" "$buildinfo"
     for entry in "${release_suites[@]}"; do
         release_build_debs "$entry" "$tarball" "$work" "$out" "$buildinfo" || return 1
     done
-    release_build_portable "$tarball" "$work" "$out" "$buildinfo" || return 1
-    release_build_windows "$tarball" "$work" "$out" "$buildinfo" || return 1
+    release_build_portable "$tarball" "$work" "$out" "$buildinfo" "$keep" || return 1
+    release_build_windows "$tarball" "$work" "$out" "$buildinfo" "$keep" || return 1
 }
 
 # RELEASE-NOTES.md of the release in DIR: the changelog's entry for VERSION,

@@ -3,14 +3,17 @@
 # from Debian 13's source packages, for one of the game's static builds, and
 # prints the prefix they are installed in. One recipe for every target; what
 # differs is the compiler and its flags:
-#   windows    with mingw-w64, on this machine;
-#   linux-x64  with the compiler of an unpacked Debian system (tools/build-portable.sh
-#              unpacks it), position-independent and with Debian's hardening flags.
+#   windows    with mingw-w64,
+#   linux-x64  position-independent and with Debian's hardening flags,
+# each with the compiler of an unpacked Debian system (tools/build-windows.sh
+# and tools/build-portable.sh unpack theirs). Every source and header comes
+# from Debian 13's signed indexes, never from this machine's own packages.
 # Each prefix is kept in the cache, under the versions, the compiler's and
 # this recipe's; it also holds each component's notice (name, version and
-# licence, taken from its sources) and the list of files it installed, or
-# for glad's loader the SFML libraries it is compiled into.
-# Usage: static-libs.sh windows | static-libs.sh linux-x64 ROOT
+# licence, taken from its sources), the list of files it installed, or for
+# glad's loader the SFML libraries it is compiled into, and in `sources`
+# the archive and the packages it was built from.
+# Usage: static-libs.sh windows|linux-x64 ROOT
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source tools/lib/common.sh
@@ -58,25 +61,25 @@ fi
 
 cache=$(cache_dir)
 
-target=${1:-}
+target=${1:-} root=${2:-}
+[ -n "$root" ] || { echo "usage: $0 windows|linux-x64 ROOT" >&2; exit 2; }
+build=(bash "$PWD/tools/lib/debian-system.sh" enter "$root" --bind "$PWD" --bind "$cache")
 case "$target" in
     windows)
-        compiler_version=$(dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix)
-        build=()
+        # shellcheck disable=SC2016 # dpkg-query's format, not the shell's
+        compiler_version=$(chroot "$root" dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix)
         target_options=(-DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/mingw-w64-x86_64.cmake")
         flags=""
         ;;
     linux-x64)
-        root=${2:?usage: $0 linux-x64 ROOT}
         # shellcheck disable=SC2016 # dpkg-query's format, not the shell's
         compiler_version=$(chroot "$root" dpkg-query -W -f='${Version}' g++)
-        build=(bash "$PWD/tools/lib/debian-system.sh" enter "$root" --bind "$PWD" --bind "$cache")
         target_options=(-DCMAKE_POSITION_INDEPENDENT_CODE=ON)
         # shellcheck disable=SC2016 # expanded by the shell in the Debian system
         flags=$(chroot "$root" env DEB_BUILD_MAINT_OPTIONS=hardening=+all sh -c \
             'echo $(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)')
         ;;
-    *) echo "usage: $0 windows | $0 linux-x64 ROOT" >&2; exit 2 ;;
+    *) echo "usage: $0 windows|linux-x64 ROOT" >&2; exit 2 ;;
 esac
 
 # SFML 2.6, the newest SFML 2: the interface the game is written for, with the
@@ -87,14 +90,17 @@ suite=trixie
 work=$(mktemp -d "$cache/work.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# A private apt set-up that reads only the source index of $suite, from the
-# archive this machine uses; apt checks that index against Debian's keys.
+# A private apt set-up that reads only the indexes of $suite, from the archive
+# this machine uses; apt checks them against Debian's keys.
 apt_dir=$work/apt
 mkdir -p "$apt_dir"/{lists/partial,archives/partial,parts}
-echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $(bash tools/lib/debian-system.sh mirror) $suite main" \
-    >"$apt_dir/sources.list"
+mirror=$(bash tools/lib/debian-system.sh mirror)
+for kind in deb deb-src; do
+    echo "$kind [arch=amd64 signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror $suite main"
+done >"$apt_dir/sources.list"
 private_apt=(-o Dir::Etc::SourceList="$apt_dir/sources.list" -o Dir::Etc::SourceParts="$apt_dir/parts"
-    -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir" -o Dir::State::status=/dev/null)
+    -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir" -o Dir::State::status=/dev/null
+    -o APT::Sandbox::User=root)
 echo "Reading Debian $suite's source index" >&2
 apt-get "${private_apt[@]}" -qq update >&2
 
@@ -126,11 +132,22 @@ fetch_sources() {
 
     # Debian's tarball leaves out the headers that SFML bundles; its own
     # packages of them are the ones Debian builds SFML with.
-    (cd "$work" && apt-get -qq download libstb-dev libvulkan-dev)
+    (cd "$work" && apt-get "${private_apt[@]}" -qq download libstb-dev:amd64 libvulkan-dev:amd64)
     for deb in "$work"/libstb-dev_*.deb "$work"/libvulkan-dev_*.deb; do dpkg-deb -x "$deb" "$work/headers"; done
     mkdir -p "$sfml/extlibs/headers/stb_image" "$sfml/extlibs/headers/vulkan"
     cp "$work"/headers/usr/include/stb/stb_image{,_write}.h "$sfml/extlibs/headers/stb_image/"
     cp -r "$work"/headers/usr/include/vulkan/*.h "$work/headers/usr/include/vk_video" "$sfml/extlibs/headers/vulkan/"
+    # Where every source came from, for the builds' records.
+    {
+        echo "Static-Libraries-Archive: $(bash tools/lib/debian-system.sh archive-of "$mirror" "$apt_dir/lists")"
+        echo "Static-Libraries-Sources:"
+        echo " freetype (= $freetype_version)"
+        echo " libsfml (= $sfml_version)"
+        for deb in "$work"/libstb-dev_*.deb "$work"/libvulkan-dev_*.deb; do
+            # shellcheck disable=SC2016 # dpkg-deb's format, not the shell's
+            dpkg-deb -W --showformat=' ${Package}:${Architecture} (= ${Version})\n' "$deb"
+        done
+    } >"$deps/sources"
     # mingw-w64's OpenGL import library is spelled in lower case, and Linux file names are case-sensitive.
     sed -i 's/"OpenGL32"/"opengl32"/' "$sfml/cmake/SFMLConfigDependencies.cmake.in"
 
