@@ -53,7 +53,8 @@ version=$(release_version .)
 dist=$PWD/dist/velbora-$version
 work=$(mktemp -d /var/tmp/velbora-release.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-rm -rf "$dist"
+records=$(release_build_records "$dist")
+rm -rf "$dist" "$records"
 mkdir -p "$dist"
 started=$SECONDS
 
@@ -63,7 +64,7 @@ echo "=== Source tarball of $(git rev-parse HEAD)"
 git archive --format=tar --prefix="velbora-$version/" HEAD | gzip -9n >"$tarball"
 
 echo "=== Every other file, built from the source tarball"
-release_build_all "$tarball" "$work" "$dist" "$dist/buildinfo" || fail "a build failed; see above"
+release_build_all "$tarball" "$work" "$dist" "$dist/buildinfo" "$records" || fail "a build failed; see above"
 
 release_notes "$dist" "$version" "$fingerprint" "$owner" >"$dist/RELEASE-NOTES.md"
 (

@@ -5,12 +5,17 @@
 # and Debian testing systems that have no SFML, only what the game's README.txt
 # asks for (X11's libraries, libudev, libGL and Mesa), the first frame and the
 # idle loss in Debian 12 and 13 systems too, install.sh into a scratch home,
-# and a second build in another tree that gives the same tarball. Each game
-# is started through the end-to-end tests' launcher, which enters its system.
-# Runs every step, then prints each one's verdict and time. Needs root.
+# and a second build in another tree that gives the same tarball. With
+# VELBORA_RELEASE naming a release folder (tools/release.sh), it builds
+# nothing: it tests the release's tarball, with the linker's map that the
+# release's build left beside it; the release's verification rebuilt it.
+# Each game is started through the end-to-end tests' launcher, which enters
+# its system. Runs every step, then prints each one's verdict and time.
+# Needs root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/lib/common.sh
+source tools/lib/release.sh
 
 # One time for both builds of the tarball, whatever is committed meanwhile.
 SOURCE_DATE_EPOCH=$(source_date_epoch)
@@ -22,20 +27,22 @@ finish() {
 }
 trap finish EXIT
 
-step "build" bash tools/build-portable.sh || exit 1
-package=velbora-$(cached_value build-portable CMAKE_PROJECT_VERSION)-linux-x64
-tarball=build-portable/$package.tar.gz
-# With VELBORA_RELEASE naming a release folder (tools/release.sh), what is
-# tested is what ships: its tarball. This build still gives the linker's map
-# for the notices, and the same-bytes check.
-shipped=$tarball
 if [ -n "${VELBORA_RELEASE:-}" ]; then
+    version=$(release_version_listed "$VELBORA_RELEASE/SHA256SUMS")
+    package=velbora-$version-linux-x64
     shipped=$VELBORA_RELEASE/$package.tar.gz
+    map=$(release_build_records "$VELBORA_RELEASE")/portable/velbora.map
     echo "Testing the release's tarball in $VELBORA_RELEASE"
+else
+    step "build" bash tools/build-portable.sh || exit 1
+    version=$(cached_value build-portable CMAKE_PROJECT_VERSION)
+    package=velbora-$version-linux-x64
+    shipped=build-portable/$package.tar.gz
+    map=build-portable/velbora.map
 fi
 tar -C "$scratch" -xzf "$shipped"
 unpacked=$scratch/$package
-step "version" bash tests/version/check_version.sh "$(cached_value build-portable CMAKE_PROJECT_VERSION)" \
+step "version" bash tests/version/check_version.sh "$version" \
     file-name "$shipped" metainfo "$unpacked/io.github.velbora.Velbora.metainfo.xml" manpage "$unpacked/velbora.6" || true
 
 # The contract, on the executable from the tarball; and on a program that
@@ -63,7 +70,7 @@ notices_refuse_unknown_code() {
     fi
     grep -q libmystery.a "$scratch/mystery.log" && [ ! -e "$scratch/mystery.txt" ]
 }
-step "notices" bash tests/notices/check_notices.sh build-portable/velbora.map "$unpacked/THIRD-PARTY-NOTICES.txt" || true
+step "notices" bash tests/notices/check_notices.sh "$map" "$unpacked/THIRD-PARTY-NOTICES.txt" || true
 step "notices refuse unknown code" notices_refuse_unknown_code || true
 
 # The end-to-end driver runs here, built natively, and plays every game below.
@@ -101,10 +108,9 @@ step "install.sh --prefix" install_and_uninstall "$scratch/home/games dir" || tr
 # plays; the uninstaller kept with the install removes it, both tarballs gone,
 # leaving the home as it was.
 upgrade_and_uninstall() {
-    local home=$scratch/upgrade-home version next id=io.github.velbora.Velbora this next_package
+    local home=$scratch/upgrade-home next id=io.github.velbora.Velbora this next_package
     use_scratch_home "$home"
     (cd "$home" && find . | sort) >"$scratch/upgrade-before"
-    version=$(cached_value build-portable CMAKE_PROJECT_VERSION)
     next=$(awk -F. -v OFS=. '{ $NF += 1; print }' <<<"$version")
     this=$scratch/this/$package next_package=velbora-$next-linux-x64
     mkdir -p "$scratch/this" "$scratch/next" "$scratch/next-tarball"
@@ -177,7 +183,7 @@ step "no DRI driver in Debian 11" in_system bullseye runtime without_dri_drivers
 build_elsewhere() {
     copy_checkout "$scratch/elsewhere/velbora"
     bash "$scratch/elsewhere/velbora/tools/build-portable.sh" >/dev/null || fail "the second build failed"
-    same_bytes "$tarball" "$scratch/elsewhere/velbora/$tarball"
+    same_bytes "$shipped" "$scratch/elsewhere/velbora/build-portable/$package.tar.gz"
 }
-step "reproducible tarball" build_elsewhere || true
+[ -n "${VELBORA_RELEASE:-}" ] || step "reproducible tarball" build_elsewhere || true
 exit "$failed"

@@ -5,12 +5,14 @@
 # no display), the installer (one copy per machine, however often it runs;
 # nothing removed or replaced under a running game; an uninstall leaves no
 # file and no registry key behind; upgrades, downgrades and reinstalls as
-# players meet them) and two builds that give the same bytes. Wine's home,
-# menus and caches lie in the run's scratch folder. Runs every step, then
-# prints each one's verdict and time.
+# players meet them) and two builds that give the same bytes (left to the
+# release's verification when it tests a release's files). Wine's home, menus
+# and caches lie in the run's scratch folder. Runs every step, then prints
+# each one's verdict and time. Needs root, for the builds' Debian system.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/lib/common.sh
+source tools/lib/release.sh
 
 scratch=$(mktemp -d)
 session_xvfb="" no_glx_xvfb=""
@@ -29,23 +31,31 @@ use_scratch_home "$scratch/home"
 SOURCE_DATE_EPOCH=$(source_date_epoch)
 export SOURCE_DATE_EPOCH
 
-step "build" bash tools/build-windows.sh || exit 1
-bash tools/lib/install-packages.sh wine
-name=velbora-$(cached_value build-windows CMAKE_PROJECT_VERSION)-windows-x64
-exe=$PWD/build-windows/velbora.exe
-zip=$PWD/build-windows/$name.zip
-installer=$PWD/build-windows/$name.exe
-# With VELBORA_RELEASE naming a release folder (tools/release.sh), what is
-# tested is what ships: its zip, the game in it, and its installer. This
-# build still gives the linker's map for the notices, and the same-bytes check.
+# With VELBORA_RELEASE naming a release folder (tools/release.sh), nothing is
+# built but the next version: what is tested is what ships, its zip, the game
+# in it and its installer, with the linker's map and the executable before
+# stripping that the release's build left beside it; the release's
+# verification rebuilt them.
 if [ -n "${VELBORA_RELEASE:-}" ]; then
+    version=$(release_version_listed "$VELBORA_RELEASE/SHA256SUMS")
+    name=velbora-$version-windows-x64
     zip=$VELBORA_RELEASE/$name.zip
     installer=$VELBORA_RELEASE/$name.exe
+    built=$(release_build_records "$VELBORA_RELEASE")/windows
     mkdir "$scratch/release"
     (cd "$scratch/release" && cmake -E tar xf "$zip")
     exe=$scratch/release/$name/velbora.exe
     echo "Testing the release's files in $VELBORA_RELEASE"
+else
+    step "build" bash tools/build-windows.sh || exit 1
+    version=$(cached_value build-windows CMAKE_PROJECT_VERSION)
+    name=velbora-$version-windows-x64
+    built=$PWD/build-windows
+    exe=$built/velbora.exe
+    zip=$built/$name.zip
+    installer=$built/$name.exe
 fi
+bash tools/lib/install-packages.sh wine
 
 # 1. The executable: a GUI program with ASLR, 64-bit ASLR and DEP, the stack
 # protector, its icon and version, and no DLL that Windows does not ship.
@@ -60,7 +70,7 @@ check_executable() {
     foreign=$(grep -viE '^(ADVAPI32|GDI32|KERNEL32|msvcrt|OPENGL32|USER32|WINMM)\.dll$' <<<"$dlls" || true)
     [ -z "$foreign" ] || fail "velbora.exe imports DLLs that are not Windows' own: $foreign"
     # The shipped game is stripped: main is found in the build's, which is the same code.
-    main_code=$(x86_64-w64-mingw32-objdump -d --disassemble=main build-windows/velbora.exe)
+    main_code=$(x86_64-w64-mingw32-objdump -d --disassemble=main "$built/velbora.exe")
     grep -q __stack_chk_guard <<<"$main_code" || fail "the game's main has no stack protector"
     grep -q 'type=14' <<<"$(wrestool -l "$exe")" || fail "velbora.exe has no icon"
     grep -qx 'Velbora' <<<"$(wrestool -x --raw -t16 "$exe" | strings -el)" || fail "velbora.exe has no version resource"
@@ -68,7 +78,7 @@ check_executable() {
 }
 step "executable" check_executable || true
 # project(VERSION) in velbora.exe's and the installer's version resources, and in the zip's and installer's names.
-step "version" bash tests/version/check_version.sh "$(cached_value build-windows CMAKE_PROJECT_VERSION)" \
+step "version" bash tests/version/check_version.sh "$version" \
     windows-exe "$exe" windows-exe "$installer" file-name "$zip" || true
 
 # The licences of all that is linked in: a notice for each file the linker
@@ -77,7 +87,7 @@ check_notices() {
     local notices
     notices=$(cmake -E tar tf "$zip" | grep '/THIRD-PARTY-NOTICES.txt$') || fail "the zip has no THIRD-PARTY-NOTICES.txt"
     (cd "$scratch" && cmake -E tar xf "$zip" "$notices")
-    bash tests/notices/check_notices.sh build-windows/velbora.map "$scratch/$notices" ||
+    bash tests/notices/check_notices.sh "$built/velbora.map" "$scratch/$notices" ||
         fail "the notices do not match the link map"
 }
 step "notices" check_notices || true
@@ -313,7 +323,6 @@ step "uninstaller: nothing left behind" uninstall || true
 # folders the install made; a newer install is replaced only when the player
 # says so; an install whose folder was deleted by hand is installed again.
 programs="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs"
-version=$(cached_value build-windows CMAKE_PROJECT_VERSION)
 IFS=. read -r major minor patch <<<"$version"
 newer_version=$major.$minor.$((patch + 1))
 newer_tree=$scratch/newer/velbora
@@ -327,10 +336,7 @@ build_newer() {
         fail "the copy's version could not be changed"
     sed -i "0,/^## \[/s//## [$newer_version] - $(date -u -d "@$SOURCE_DATE_EPOCH" +%F)\n\n### Fixed\n\n- Nothing: a newer version to install over this one.\n\n&/" \
         "$tree/CHANGELOG.md" || fail "the copy's changelog could not be changed"
-    VELBORA_STATIC_LIBS=$(cached_value build-windows CMAKE_FIND_ROOT_PATH)
-    export VELBORA_STATIC_LIBS
-    (cd "$tree" && cmake --preset windows && cmake --build --preset windows -j"$(nproc)" &&
-        cd build-windows && cpack -G NSIS) >"$scratch/newer.log" 2>&1 ||
+    bash "$tree/tools/build-windows.sh" >"$scratch/newer.log" 2>&1 ||
         fail "the newer build failed: $(tail "$scratch/newer.log")"
     [ -f "$newer_installer" ] || fail "no $newer_installer"
 }
@@ -434,15 +440,12 @@ step "installer: installs again after its folder was deleted" reinstall_after_de
 # velbora.exe and the same zip.
 build_twice() {
     local tree
-    VELBORA_STATIC_LIBS=$(cached_value build-windows CMAKE_FIND_ROOT_PATH)
-    export VELBORA_STATIC_LIBS
     for tree in first/velbora second/tree/velbora; do
         copy_checkout "$scratch/$tree"
-        (cd "$scratch/$tree" && cmake --preset windows && cmake --build --preset windows -j"$(nproc)" &&
-            cd build-windows && cpack -G ZIP) >/dev/null || fail "the build in $tree failed"
+        bash "$scratch/$tree/tools/build-windows.sh" >/dev/null || fail "the build in $tree failed"
     done
     same_bytes "$scratch"/{first,second/tree}/velbora/build-windows/velbora.exe
     same_bytes "$scratch"/{first,second/tree}/velbora/build-windows/"$name.zip"
 }
-step "reproducible executable and zip" build_twice || true
+[ -n "${VELBORA_RELEASE:-}" ] || step "reproducible executable and zip" build_twice || true
 exit "$failed"
