@@ -48,10 +48,12 @@ bash tools/lib/debian-system.sh enter "$root" --bind "$PWD" --bind "$deps" \
         -cf - "$name" | gzip -9n >"build-portable/$name.tar.gz"
     ls -l "build-portable/$name.tar.gz"
 '
+archive=$(bash tools/lib/debian-system.sh archive "$root")
+sources=$(cat "$deps/sources")
 write_build_environment build-portable/buildinfo "$root/var/lib/dpkg" \
     "Build-System: a minimal Debian 11 (bullseye), amd64: tools/lib/debian-system.sh" \
-    "Archive: $(bash tools/lib/debian-system.sh archive "$root")" \
+    "Archive: $archive" \
     "Compiler: $(chroot "$root" g++ --version | head -n1)" \
     "Static-Libraries: $deps" \
-    "$(cat "$deps/sources")" \
+    "$sources" \
     "SOURCE_DATE_EPOCH: ${SOURCE_DATE_EPOCH:-unset, from CHANGELOG.md}"

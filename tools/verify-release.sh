@@ -112,8 +112,9 @@ package_differences() {
         sed -n 's/^< */    recorded: /p; s/^> */    here:     /p'
 }
 differ=() uncompared=()
-while read -r sum name; do
+while read -r name; do
     [ "$name" != "velbora-$version.tar.gz" ] || continue
+    sum=$(awk -v name="$name" '$2 == name { print $1 }' "$dir/SHA256SUMS")
     if [ "$(sha256sum <"$scratch/rebuilt/$name" | cut -d' ' -f1)" = "$sum" ]; then
         echo "$name: rebuilt the same"
         continue
@@ -131,7 +132,7 @@ while read -r sum name; do
         diffoscope "$dir/$name" "$scratch/rebuilt/$name" || true
     fi
     differ+=("$name")
-done <"$dir/SHA256SUMS"
+done < <(release_files "$version")
 echo "Rebuilt in $((SECONDS - started)) s"
 [ ${#differ[@]} -eq 0 ] || fail "rebuilt differently: ${differ[*]} (what each was built with: buildinfo/ in the release)"
 if [ ${#uncompared[@]} -ne 0 ]; then

@@ -22,13 +22,14 @@ make_sysroot() {
         aptopts=(--aptopt='Acquire::Check-Valid-Until "false"')
     fi
     # Unpacked only: no package's scripts run, so no arm64 program runs here.
-    local mirror hook
+    local mirror
     mirror=$(bash tools/lib/debian-system.sh mirror)
-    printf -v hook '%q ' bash "$PWD/tools/lib/debian-system.sh" record-archive "$mirror"
-    # shellcheck disable=SC2016 # mmdebstrap gives the hook the sysroot's path as $1
-    hook+='"$1"'
-    mmdebstrap --arch=arm64 --variant=extract --format=directory --skip=cleanup/apt/cache "${aptopts[@]}" \
-        --include="$(IFS=,; echo "${packages[*]}")" --customize-hook="$hook" "$suite" "$root" "$mirror"
+    # mmdebstrap runs no customize hook for this variant: apt's lists are kept
+    # until the sysroot has recorded where it came from.
+    mmdebstrap --arch=arm64 --variant=extract --format=directory --skip=cleanup/apt/cache,cleanup/apt/lists \
+        "${aptopts[@]}" --include="$(IFS=,; echo "${packages[*]}")" "$suite" "$root" "$mirror"
+    bash tools/lib/debian-system.sh record-archive "$mirror" "$root"
+    rm -rf "$root"/var/lib/apt/lists/*
     # dpkg-shlibdeps reads the libraries' dependency information from here,
     # as from a package being built (see cmake/Packaging.cmake).
     mkdir "$root/DEBIAN"

@@ -140,13 +140,15 @@ release_build_debs() {
         done
         lintian --fail-on error,warning build-deb/*.deb build-deb-arm64/*.deb
     ' || return 1
-    local record=$work/record-$suite
+    local record=$work/record-$suite archive sysroot_archive
+    archive=$(bash tools/lib/debian-system.sh archive "$root") || return 1
+    sysroot_archive=$(bash tools/lib/debian-system.sh archive "$sysroot") || return 1
     write_build_environment "$record" "$root/var/lib/dpkg" \
         "Build-System: a minimal Debian $number ($suite), amd64: tools/lib/debian-system.sh" \
-        "Archive: $(bash tools/lib/debian-system.sh archive "$root")" \
+        "Archive: $archive" \
         "Compilers: $(chroot "$root" g++ --version | head -n1); $(chroot "$root" aarch64-linux-gnu-g++ --version | head -n1)" \
         "Arm64-Sysroot: $sysroot" \
-        "Arm64-Sysroot-Archive: $(bash tools/lib/debian-system.sh archive "$sysroot")" \
+        "Arm64-Sysroot-Archive: $sysroot_archive" \
         "Arm64-Sysroot-Sources: (unpacked, not installed: source packages, from their changelogs)" \
         "$(for changelog in "$sysroot"/usr/share/doc/*/changelog.Debian.gz; do
             gzip -dc "$changelog" | head -n1 | sed 's/^\([^ ]*\) (\([^)]*\)).*/ \1 (= \2)/'

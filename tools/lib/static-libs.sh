@@ -138,8 +138,10 @@ fetch_sources() {
     cp "$work"/headers/usr/include/stb/stb_image{,_write}.h "$sfml/extlibs/headers/stb_image/"
     cp -r "$work"/headers/usr/include/vulkan/*.h "$work/headers/usr/include/vk_video" "$sfml/extlibs/headers/vulkan/"
     # Where every source came from, for the builds' records.
+    local archive
+    archive=$(bash tools/lib/debian-system.sh archive-of "$mirror" "$apt_dir/lists")
     {
-        echo "Static-Libraries-Archive: $(bash tools/lib/debian-system.sh archive-of "$mirror" "$apt_dir/lists")"
+        echo "Static-Libraries-Archive: $archive"
         echo "Static-Libraries-Sources:"
         echo " freetype (= $freetype_version)"
         echo " libsfml (= $sfml_version)"
