@@ -56,4 +56,5 @@ write_build_environment build-portable/buildinfo "$root/var/lib/dpkg" \
     "Compiler: $(chroot "$root" g++ --version | head -n1)" \
     "Static-Libraries: $deps" \
     "$sources" \
+    "Build-Folder-File-System: $(stat -f -c %T .)" \
     "SOURCE_DATE_EPOCH: ${SOURCE_DATE_EPOCH:-unset, from CHANGELOG.md}"

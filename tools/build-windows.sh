@@ -40,5 +40,6 @@ write_build_environment build-windows/buildinfo "$root/var/lib/dpkg" \
     "Compiler: $(chroot "$root" x86_64-w64-mingw32-g++-posix --version | head -n1)" \
     "Static-Libraries: $VELBORA_STATIC_LIBS" \
     "$sources" \
+    "Build-Folder-File-System: $(stat -f -c %T .)" \
     "SOURCE_DATE_EPOCH: $(cached_value build-windows VELBORA_SOURCE_DATE_EPOCH)"
 ls -l build-windows/velbora.exe "build-windows/$name.zip" "build-windows/$name.exe"

@@ -6,13 +6,15 @@
 # source tarball from that tarball, as release.sh builds them, and compares
 # each with SHA256SUMS byte for byte. Names each file that fails; with
 # diffoscope installed, shows how the first rebuilt file differs. A rebuilt
-# file that differs where this rebuild's packages are not those its buildinfo
-# records cannot be compared: it is named with those packages, never called
-# changed. The rebuild needs root; --no-rebuild skips it.
+# file that differs where this rebuild's packages, or its build folder's file
+# system, are not those its buildinfo records cannot be compared: it is named
+# with what differs, never called changed. The rebuild needs root;
+# --no-rebuild skips it.
 # Exit status: 0 verified; 1 a file failed (changed, missing, unexpected, or a
 # bad signature); 2 usage; 3 unsigned: all else checked, but nothing shows
 # who made the files (0 with --unsigned, which accepts that); 4 cannot
-# compare: every file checked, but some were rebuilt with other packages.
+# compare: every file checked, but some were rebuilt with other packages or
+# on another file system.
 # Usage: [sudo] bash tools/verify-release.sh [--key KEYFILE] [--unsigned] [--no-rebuild] DIR
 set -euo pipefail
 
@@ -106,9 +108,12 @@ echo "=== Rebuilding every file from velbora-$version.tar.gz"
 started=$SECONDS
 release_build_all "$dir/velbora-$version.tar.gz" "$scratch" "$scratch/rebuilt" "$scratch/buildinfo" ||
     fail "the rebuild failed; see above"
-# The packages (lines " NAME (= VERSION)") that two buildinfo files disagree on.
-package_differences() {
-    { diff <(grep '^ ' "$1" | sort) <(grep '^ ' "$2" | sort) || true; } |
+# What two buildinfo files disagree on of what shapes the bytes: the packages
+# (lines " NAME (= VERSION)") and the build folder's file system, whose folder
+# sizes and order of files CPack writes into the packages.
+environment_differences() {
+    local shapes='^ |^Build-Folder-File-System:'
+    { diff <(grep -E "$shapes" "$1" | sort) <(grep -E "$shapes" "$2" | sort) || true; } |
         sed -n 's/^< */    recorded: /p; s/^> */    here:     /p'
 }
 differ=() uncompared=()
@@ -119,15 +124,15 @@ while read -r name; do
         echo "$name: rebuilt the same"
         continue
     fi
-    package_differences "$dir/buildinfo/$name.buildinfo" "$scratch/buildinfo/$name.buildinfo" >"$scratch/packages"
+    environment_differences "$dir/buildinfo/$name.buildinfo" "$scratch/buildinfo/$name.buildinfo" >"$scratch/packages"
     if [ -s "$scratch/packages" ]; then
-        echo "CANNOT COMPARE: $name: rebuilt with other packages than its buildinfo records:"
+        echo "CANNOT COMPARE: $name: rebuilt with other packages, or on another file system, than its buildinfo records:"
         head -n 20 "$scratch/packages"
         [ "$(wc -l <"$scratch/packages")" -le 20 ] || echo "    and $(($(wc -l <"$scratch/packages") - 20)) lines more"
         uncompared+=("$name")
         continue
     fi
-    echo "DIFFERS: $name: rebuilt with the packages its buildinfo records, it is not the released file"
+    echo "DIFFERS: $name: rebuilt as its buildinfo records, it is not the released file"
     if [ ${#differ[@]} -eq 0 ] && command -v diffoscope >/dev/null; then
         diffoscope "$dir/$name" "$scratch/rebuilt/$name" || true
     fi
@@ -136,8 +141,9 @@ done < <(release_files "$version")
 echo "Rebuilt in $((SECONDS - started)) s"
 [ ${#differ[@]} -eq 0 ] || fail "rebuilt differently: ${differ[*]} (what each was built with: buildinfo/ in the release)"
 if [ ${#uncompared[@]} -ne 0 ]; then
-    echo "Release $version in $dir: CANNOT COMPARE ${uncompared[*]}: this machine built them with other packages"
-    echo "than the release's buildinfo records (named above), so a difference says nothing of the files."
+    echo "Release $version in $dir: CANNOT COMPARE ${uncompared[*]}: this machine built them with other packages,"
+    echo "or on another file system, than the release's buildinfo records (named above), so a difference says"
+    echo "nothing of the files."
     exit 4
 fi
 verdict ""

@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # Checks a release folder that tools/release.sh made, on a copy in a scratch
-# folder: each file's version; that the commands its notes and the README
-# give check it; that an unsigned copy is not called verified; that a changed
-# byte in any kind of file, or in SHA256SUMS, a file SHA256SUMS does not list,
-# and a signature by a key that is not among the release keys each fail
+# folder: each file's version; that the commands its notes and the README give
+# check it; that an unsigned copy is not called verified; that a changed byte
+# in any kind of file, or in SHA256SUMS, a file SHA256SUMS does not list, and
+# a signature by a key that is not among the release keys each fail
 # verification, naming what failed; that release.sh refuses a tree with
 # uncommitted changes and a key that the release keys do not hold; that the
 # source tarball, where there is no git, builds the game and passes the unit
 # tests; that a file changed along with its checksum fails the rebuild, named
-# alone, and that one whose buildinfo records other packages than the
-# rebuild's is named as one that cannot be compared. Needs root, for the
-# rebuilds.
+# alone, and that one whose buildinfo records other packages and another file
+# system than the rebuild's is named as one that cannot be compared. Needs
+# root, for the rebuilds.
 # Usage: check_release.sh RELEASE_DIR, from the checkout's top folder.
 set -euo pipefail
 release=$(realpath "${1:?usage: $0 RELEASE_DIR}")
@@ -276,21 +276,26 @@ rebuild_names_a_changed_file() {
     expect_rebuild_verdict 1 "FAIL: rebuilt differently" "$name"
 }
 
-# A file whose buildinfo records another version of a package than the
-# rebuilding machine has, and which rebuilds differently, as it would with
-# that other version: it cannot be compared, and is not called changed.
+# A file whose buildinfo records another version of a package, and another
+# file system for its build folder, than the rebuilding machine has, and which
+# rebuilds differently, as it would there: it cannot be compared, and is not
+# called changed.
 rebuild_with_other_packages_cannot_compare() {
     local name=velbora_$version-${newest_revision}_arm64.deb record
     fresh_copy
     record=buildinfo/$name.buildinfo
-    sed -i '0,/^ [^ ]* (= / s/^\( [^ ]* (= [^)]*\))/\1+other)/' "$scratch/copy/$record"
+    sed -i -e '0,/^ [^ ]* (= / s/^\( [^ ]* (= [^)]*\))/\1+other)/' \
+        -e 's/^\(Build-Folder-File-System: .*\)/\1-other/' "$scratch/copy/$record"
     grep -q '+other)$' "$scratch/copy/$record" || fail "$record lists no package to change"
+    grep -q '^Build-Folder-File-System: .*-other$' "$scratch/copy/$record" || fail "$record names no file system"
     relist "$record"
     change_byte "$scratch/copy/$name"
     relist "$name"
     expect_rebuild_verdict 4 "Release $version in .*: CANNOT COMPARE" "$name" || return 1
     ! grep -q '^DIFFERS' "$scratch/out" || fail "a file rebuilt with other packages was called changed"
     grep -q '^    recorded: .*+other)$' "$scratch/out" || fail "the package recorded in $record is not named"
+    grep -q '^    recorded: Build-Folder-File-System: .*-other$' "$scratch/out" ||
+        fail "the file system recorded in $record is not named"
 }
 
 # A clone with a changed tracked file, and one with a new file: each refused.
@@ -333,6 +338,6 @@ step "a key not listed is refused" unlisted_key_refused || true
 step "a dirty tree is refused" dirty_tree_refused || true
 step "the source tarball builds and tests" source_tarball_builds || true
 step "the rebuild names a changed file" rebuild_names_a_changed_file || true
-step "other packages cannot compare" rebuild_with_other_packages_cannot_compare || true
+step "another system cannot compare" rebuild_with_other_packages_cannot_compare || true
 summary "release checks"
 exit "$failed"

@@ -153,7 +153,8 @@ release_build_debs() {
         "$(for changelog in "$sysroot"/usr/share/doc/*/changelog.Debian.gz; do
             gzip -dc "$changelog" | head -n1 | sed 's/^\([^ ]*\) (\([^)]*\)).*/ \1 (= \2)/'
         done | sort -u)" \
-        "SOURCE_DATE_EPOCH: unset, from CHANGELOG.md"
+        "SOURCE_DATE_EPOCH: unset, from CHANGELOG.md" \
+        "Build-Folder-File-System: $(stat -f -c %T "$tree")"
     for deb in "$tree"/build-deb/*.deb "$tree"/build-deb-arm64/*.deb; do
         cp "$deb" "$out/"
         release_buildinfo "$(basename "$deb")" "$tarball" "$record" "$buildinfo"
@@ -267,5 +268,6 @@ release_notes() {
     echo "be rebuilt and compared byte for byte on Debian 12 or later (x86-64):"
     echo "\`sudo bash tools/verify-release.sh FOLDER\` in the unpacked source. What each"
     echo "was built with is in \`buildinfo/\`; a file that a machine rebuilds with other"
-    echo "package versions than those is reported as one it cannot compare (status 4)."
+    echo "package versions, or on another kind of file system, is reported as one it"
+    echo "cannot compare (status 4)."
 }
