@@ -48,13 +48,10 @@ bash tools/lib/debian-system.sh enter "$root" --bind "$PWD" --bind "$deps" \
         -cf - "$name" | gzip -9n >"build-portable/$name.tar.gz"
     ls -l "build-portable/$name.tar.gz"
 '
-archive=$(bash tools/lib/debian-system.sh archive "$root")
 sources=$(cat "$deps/sources")
-write_build_environment build-portable/buildinfo "$root/var/lib/dpkg" \
+write_build_environment build-portable/buildinfo "$root" . \
     "Build-System: a minimal Debian 11 (bullseye), amd64: tools/lib/debian-system.sh" \
-    "Archive: $archive" \
     "Compiler: $(chroot "$root" g++ --version | head -n1)" \
     "Static-Libraries: $deps" \
     "$sources" \
-    "Build-Folder-File-System: $(stat -f -c %T .)" \
     "SOURCE_DATE_EPOCH: ${SOURCE_DATE_EPOCH:-unset, from CHANGELOG.md}"

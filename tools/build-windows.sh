@@ -32,14 +32,11 @@ bash tools/lib/debian-system.sh enter "$root" --bind "$PWD" --bind "$VELBORA_STA
     cd build-windows && cpack
 '
 name=velbora-$(cached_value build-windows CMAKE_PROJECT_VERSION)-windows-x64
-archive=$(bash tools/lib/debian-system.sh archive "$root")
 sources=$(cat "$VELBORA_STATIC_LIBS/sources")
-write_build_environment build-windows/buildinfo "$root/var/lib/dpkg" \
+write_build_environment build-windows/buildinfo "$root" . \
     "Build-System: a minimal Debian $(debian_suite_field "$suite" number) ($suite), amd64: tools/lib/debian-system.sh" \
-    "Archive: $archive" \
     "Compiler: $(chroot "$root" x86_64-w64-mingw32-g++-posix --version | head -n1)" \
     "Static-Libraries: $VELBORA_STATIC_LIBS" \
     "$sources" \
-    "Build-Folder-File-System: $(stat -f -c %T .)" \
     "SOURCE_DATE_EPOCH: $(cached_value build-windows VELBORA_SOURCE_DATE_EPOCH)"
 ls -l build-windows/velbora.exe "build-windows/$name.zip" "build-windows/$name.exe"

@@ -105,17 +105,22 @@ build_e2e_driver() {
 }
 
 # What a build was made with, as Debian's .buildinfo files record it, so that
-# a later build that differs can show why: FACT lines, then the packages
-# installed in the system whose dpkg database is ADMINDIR.
-# Usage: write_build_environment OUT ADMINDIR [FACT]...
+# a later build that differs can show why: FACT lines; where the Debian system
+# at ROOT came from; the file system of BUILD_DIR, whose folder sizes and
+# listing order CPack writes into packages; then the packages installed in
+# that system.
+# Usage: write_build_environment OUT ROOT BUILD_DIR [FACT]...
 write_build_environment() {
-    local out=$1 admindir=$2
-    shift 2
+    local out=$1 root=$2 build_dir=$3 archive
+    shift 3
+    archive=$(bash tools/lib/debian-system.sh archive "$root") || return 1
     {
         printf '%s\n' "$@"
+        echo "Archive: $archive"
+        echo "Build-Folder-File-System: $(stat -f -c %T "$build_dir")"
         echo "Installed-Build-Depends:"
         # shellcheck disable=SC2016 # dpkg-query's format, not the shell's
-        dpkg-query --admindir="$admindir" -W -f='${db:Status-Abbrev} ${Package}:${Architecture} (= ${Version})\n' |
+        dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${db:Status-Abbrev} ${Package}:${Architecture} (= ${Version})\n' |
             sed -n 's/^ii  */ /p' | sort
     } >"$out"
 }

@@ -138,6 +138,6 @@ case "$command" in
     record-archive) record_archive "$@" ;;
     archive-of) archive_line "$@" ;;
     enter) enter "$@" ;;
-    *) echo "usage: $0 mirror | make SUITE [PACKAGE...] | unpack DIR SUITE [PACKAGE...] | archive ROOT | enter ROOT [--x11] [--bind DIR]... COMMAND..." >&2
+    *) echo "usage: $0 mirror | make SUITE [PACKAGE...] | unpack DIR SUITE [PACKAGE...] | archive ROOT | archive-of MIRROR LISTS | enter ROOT [--x11] [--bind DIR]... COMMAND..." >&2
         exit 2 ;;
 esac

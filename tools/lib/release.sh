@@ -140,12 +140,10 @@ release_build_debs() {
         done
         lintian --fail-on error,warning build-deb/*.deb build-deb-arm64/*.deb
     ' || return 1
-    local record=$work/record-$suite archive sysroot_archive
-    archive=$(bash tools/lib/debian-system.sh archive "$root") || return 1
+    local record=$work/record-$suite sysroot_archive
     sysroot_archive=$(bash tools/lib/debian-system.sh archive "$sysroot") || return 1
-    write_build_environment "$record" "$root/var/lib/dpkg" \
+    write_build_environment "$record" "$root" "$tree" \
         "Build-System: a minimal Debian $number ($suite), amd64: tools/lib/debian-system.sh" \
-        "Archive: $archive" \
         "Compilers: $(chroot "$root" g++ --version | head -n1); $(chroot "$root" aarch64-linux-gnu-g++ --version | head -n1)" \
         "Arm64-Sysroot: $sysroot" \
         "Arm64-Sysroot-Archive: $sysroot_archive" \
@@ -153,8 +151,7 @@ release_build_debs() {
         "$(for changelog in "$sysroot"/usr/share/doc/*/changelog.Debian.gz; do
             gzip -dc "$changelog" | head -n1 | sed 's/^\([^ ]*\) (\([^)]*\)).*/ \1 (= \2)/'
         done | sort -u)" \
-        "SOURCE_DATE_EPOCH: unset, from CHANGELOG.md" \
-        "Build-Folder-File-System: $(stat -f -c %T "$tree")"
+        "SOURCE_DATE_EPOCH: unset, from CHANGELOG.md" || return 1
     for deb in "$tree"/build-deb/*.deb "$tree"/build-deb-arm64/*.deb; do
         cp "$deb" "$out/"
         release_buildinfo "$(basename "$deb")" "$tarball" "$record" "$buildinfo"
