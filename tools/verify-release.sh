@@ -9,17 +9,19 @@
 # file that differs where this rebuild's packages, or its build folder's file
 # system, are not those its buildinfo records cannot be compared: it is named
 # with what differs, never called changed. The rebuild needs root;
-# --no-rebuild skips it.
+# --no-rebuild skips it. --mirror URL makes every rebuild system from that
+# Debian archive in place of this machine's: one of the release's day, such
+# as snapshot.debian.org's, where the archive has moved on since.
 # Exit status: 0 verified; 1 a file failed (changed, missing, unexpected, or a
 # bad signature); 2 usage; 3 unsigned: all else checked, but nothing shows
 # who made the files (0 with --unsigned, which accepts that); 4 cannot
 # compare: every file checked, but some were rebuilt with other packages or
 # on another file system.
-# Usage: [sudo] bash tools/verify-release.sh [--key KEYFILE] [--unsigned] [--no-rebuild] DIR
+# Usage: [sudo] bash tools/verify-release.sh [--key KEYFILE] [--unsigned] [--no-rebuild] [--mirror URL] DIR
 set -euo pipefail
 
 usage() {
-    echo "usage: $0 [--key KEYFILE] [--unsigned] [--no-rebuild] DIR" >&2
+    echo "usage: $0 [--key KEYFILE] [--unsigned] [--no-rebuild] [--mirror URL] DIR" >&2
     exit 2
 }
 key="" rebuild=yes accept_unsigned=no
@@ -28,6 +30,7 @@ while [ $# -gt 1 ]; do
         --key) key=$(realpath "${2:?}"); shift 2 ;;
         --unsigned) accept_unsigned=yes; shift ;;
         --no-rebuild) rebuild=no; shift ;;
+        --mirror) export VELBORA_MIRROR=${2:?}; shift 2 ;;
         *) usage ;;
     esac
 done
@@ -104,7 +107,7 @@ fi
 
 [ "$rebuild" = yes ] || { echo "=== Rebuild skipped (--no-rebuild)"; verdict " (not rebuilt)"; }
 
-echo "=== Rebuilding every file from velbora-$version.tar.gz"
+echo "=== Rebuilding every file from velbora-$version.tar.gz, in systems from $(bash tools/lib/debian-system.sh mirror)"
 started=$SECONDS
 release_build_all "$dir/velbora-$version.tar.gz" "$scratch" "$scratch/rebuilt" "$scratch/buildinfo" ||
     fail "the rebuild failed; see above"
@@ -143,7 +146,8 @@ echo "Rebuilt in $((SECONDS - started)) s"
 if [ ${#uncompared[@]} -ne 0 ]; then
     echo "Release $version in $dir: CANNOT COMPARE ${uncompared[*]}: this machine built them with other packages,"
     echo "or on another file system, than the release's buildinfo records (named above), so a difference says"
-    echo "nothing of the files."
+    echo "nothing of the files. Where Debian's archive has moved on since, --mirror with an archive of the"
+    echo "release's day (the buildinfo's Archive lines give it) can compare them."
     exit 4
 fi
 verdict ""

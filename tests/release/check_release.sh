@@ -9,7 +9,8 @@
 # source tarball, where there is no git, builds the game and passes the unit
 # tests; that a file changed along with its checksum fails the rebuild, named
 # alone, and that one whose buildinfo records other packages and another file
-# system than the rebuild's is named as one that cannot be compared. Needs
+# system than the rebuild's is named as one that cannot be compared; and that
+# --mirror makes the rebuild's systems from the archive it names. Needs
 # root, for the rebuilds.
 # Usage: check_release.sh RELEASE_DIR, from the checkout's top folder.
 set -euo pipefail
@@ -298,6 +299,21 @@ rebuild_with_other_packages_cannot_compare() {
         fail "the file system recorded in $record is not named"
 }
 
+# --mirror makes the rebuild's systems from that archive alone: one that
+# cannot be reached fails the rebuild, naming it, and is never verified.
+rebuild_from_another_mirror() {
+    local mirror=http://127.0.0.1:9/debian status=0
+    fresh_copy
+    bash "$checkout/tools/verify-release.sh" --unsigned --mirror "$mirror" "$scratch/copy" >"$scratch/out" 2>&1 ||
+        status=$?
+    if [ "$status" -ne 1 ] || ! grep -q "^=== Rebuilding .* in systems from $mirror\$" "$scratch/out" ||
+        ! grep -qF "from $mirror; has the archive" "$scratch/out"; then
+        tail -n 20 "$scratch/out"
+        fail "the rebuild from $mirror: status $status, not 1, or the mirror not named"
+    fi
+    grep -e '^===' -e "$mirror" "$scratch/out"
+}
+
 # A clone with a changed tracked file, and one with a new file: each refused.
 dirty_tree_refused() {
     local change status
@@ -339,5 +355,6 @@ step "a dirty tree is refused" dirty_tree_refused || true
 step "the source tarball builds and tests" source_tarball_builds || true
 step "the rebuild names a changed file" rebuild_names_a_changed_file || true
 step "another system cannot compare" rebuild_with_other_packages_cannot_compare || true
+step "the rebuild takes its systems from --mirror" rebuild_from_another_mirror || true
 summary "release checks"
 exit "$failed"

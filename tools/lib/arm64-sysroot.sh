@@ -15,15 +15,13 @@ libstdcxx=$(debian_suite_field "$suite" libstdcxx) || exit 2
 # Xlib for the game's start-up check, GoogleTest for its unit tests.
 packages=(libc6-dev "$libstdcxx" libsfml-dev libx11-dev libgtest-dev libgl1-mesa-dri)
 
+mirror=$(bash tools/lib/debian-system.sh mirror)
+
 make_sysroot() {
-    local root=$1 deb aptopts=()
-    # The archive's copy of a moving suite may carry a Release file past its date.
-    if [ "$(debian_suite_field "$suite" status)" = testing ]; then
-        aptopts=(--aptopt='Acquire::Check-Valid-Until "false"')
-    fi
+    local root=$1 deb aptopts=() option
+    option=$(bash tools/lib/debian-system.sh apt-option "$suite")
+    [ -z "$option" ] || aptopts=(--aptopt="$option")
     # Unpacked only: no package's scripts run, so no arm64 program runs here.
-    local mirror
-    mirror=$(bash tools/lib/debian-system.sh mirror)
     # mmdebstrap runs no customize hook for this variant: apt's lists are kept
     # until the sysroot has recorded where it came from.
     mmdebstrap --arch=arm64 --variant=extract --format=directory --skip=cleanup/apt/cache,cleanup/apt/lists \
@@ -51,7 +49,7 @@ make_sysroot() {
     done
 }
 
-key=$({ echo "$suite ${packages[*]}"; declare -f make_sysroot; } | sha256sum | cut -c1-12)
+key=$({ echo "$suite $mirror ${packages[*]}"; declare -f make_sysroot; } | sha256sum | cut -c1-12)
 sysroots=$(cache_dir)/arm64-sysroot
 sysroot=$sysroots/$suite-$key
 if is_stale "$sysroot/DEBIAN/symbols"; then

@@ -2,8 +2,13 @@
 # Minimal Debian systems, to build in and to play in: the one place that makes,
 # unpacks and enters them. Needs root.
 #   debian-system.sh mirror
-#       prints the Debian archive of this machine's apt sources, so that
-#       nothing else has to name one;
+#       prints the Debian archive that every system is made from: the one that
+#       VELBORA_MIRROR names (a mirror of an earlier day, say), else the one of
+#       this machine's apt sources, so that nothing else has to name one;
+#   debian-system.sh apt-option SUITE
+#       prints the apt setting a system of SUITE needs from that archive, if
+#       any: a moving suite's Release file, or any in an archive of an
+#       earlier day, may be past its date;
 #   debian-system.sh make SUITE [PACKAGE...]
 #       SUITE by codename, number or "testing" (tools/lib/debian-suites.sh);
 #       prints the path of a tarball of a minimal SUITE holding the packages
@@ -29,6 +34,10 @@ source "$here/common.sh"
 source "$here/debian-suites.sh"
 
 mirror() {
+    if [ -n "${VELBORA_MIRROR:-}" ]; then
+        echo "$VELBORA_MIRROR"
+        return
+    fi
     debian_archive() {
         # shellcheck disable=SC2016 # apt-get's format, not the shell's
         apt-get indextargets --format '$(REPO_URI)' 'Created-By: Packages' 'Origin: Debian' 'Label: Debian' | head -n1
@@ -43,14 +52,20 @@ mirror() {
     echo "$found"
 }
 
+apt_option() {
+    if [ -n "${VELBORA_MIRROR:-}" ] || [ "$(debian_suite_field "$1" status 2>/dev/null)" = testing ]; then
+        echo 'Acquire::Check-Valid-Until "false"'
+    fi
+}
+
 make_system() {
     local suite=${1:?usage: $0 make SUITE [PACKAGE...]} base mirror
     shift
     suite=$(debian_suite_codename "$suite")
     bash "$here/install-packages.sh" debian-systems >&2
-    # The archive's copy of a moving suite may carry a Release file past its date.
-    local aptopts=()
-    [ "$(debian_suite_field "$suite" status 2>/dev/null)" = testing ] && aptopts=(--aptopt='Acquire::Check-Valid-Until "false"')
+    local aptopts=() option
+    option=$(apt_option "$suite")
+    [ -z "$option" ] || aptopts=(--aptopt="$option")
     mirror=$(mirror)
     # Where the system came from, written into it before mmdebstrap clears apt's lists.
     local hook
@@ -126,6 +141,7 @@ command=${1:-}
 shift || true
 case "$command" in
     mirror) mirror ;;
+    apt-option) apt_option "${1:?usage: $0 apt-option SUITE}" ;;
     make) make_system "$@" ;;
     unpack)
         dir=${1:?usage: $0 unpack DIR SUITE [PACKAGE...]}
@@ -138,6 +154,6 @@ case "$command" in
     record-archive) record_archive "$@" ;;
     archive-of) archive_line "$@" ;;
     enter) enter "$@" ;;
-    *) echo "usage: $0 mirror | make SUITE [PACKAGE...] | unpack DIR SUITE [PACKAGE...] | archive ROOT | archive-of MIRROR LISTS | enter ROOT [--x11] [--bind DIR]... COMMAND..." >&2
+    *) echo "usage: $0 mirror | apt-option SUITE | make SUITE [PACKAGE...] | unpack DIR SUITE [PACKAGE...] | archive ROOT | archive-of MIRROR LISTS | enter ROOT [--x11] [--bind DIR]... COMMAND..." >&2
         exit 2 ;;
 esac

@@ -266,5 +266,6 @@ release_notes() {
     echo "\`sudo bash tools/verify-release.sh FOLDER\` in the unpacked source. What each"
     echo "was built with is in \`buildinfo/\`; a file that a machine rebuilds with other"
     echo "package versions, or on another kind of file system, is reported as one it"
-    echo "cannot compare (status 4)."
+    echo "cannot compare (status 4); \`--mirror URL\` rebuilds it from an archive of"
+    echo "the release's day, such as snapshot.debian.org's."
 }
