@@ -9,14 +9,15 @@
 #include <SFML/System/Clock.hpp>
 
 #include <optional>
-#include <string>
 
 int main()
 {
-    // Say plainly what is missing, where SFML would crash or stop on it
-    if (const std::string reason = whyTheGameCannotStart(); !reason.empty())
+    // Say plainly what is missing, where SFML would crash or stop on it; the
+    // check's display connection stays open until the game ends
+    const StartupCheck startup = checkStartup();
+    if (!startup.reason.empty())
     {
-        reportCannotStart(reason);
+        reportCannotStart(startup);
         return 1;
     }
 

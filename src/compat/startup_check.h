@@ -6,10 +6,20 @@
 
 #include <string>
 
-// Why the game cannot open its window here, in one or two plain lines that name
-// what is missing and what to do; empty when nothing stands in the way.
-std::string whyTheGameCannotStart();
+// What the check found. Its connection to the display stays open for as long
+// as the game runs: where the game is the server's only client, closing it
+// lets the server reset before SFML connects, and SFML is refused.
+struct StartupCheck
+{
+    // Why the game cannot open its window here, in one or two plain lines that
+    // name what is missing and what to do; empty when nothing stands in the way.
+    std::string reason;
+    // The platform's display connection (an Xlib Display), or none.
+    void* display = nullptr;
+};
+
+StartupCheck checkStartup();
 
 // Tells the player why the game cannot start: on standard error and, where the
 // system shows no terminal to a program started from its menu, in a message box.
-void reportCannotStart(const std::string& reason);
+void reportCannotStart(const StartupCheck& check);

@@ -233,7 +233,7 @@ std::string check()
 }
 }  // namespace
 
-std::string whyTheGameCannotStart()
+StartupCheck checkStartup()
 {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSW windowClass{};
@@ -244,13 +244,13 @@ std::string whyTheGameCannotStart()
     RegisterClassW(&windowClass);
     std::string problem = check();
     UnregisterClassW(kProbeClass, instance);
-    return problem;
+    return {problem};
 }
 
-void reportCannotStart(const std::string& reason)
+void reportCannotStart(const StartupCheck& check)
 {
     // A program started from the Start menu has no console; one started from a console still has standard error.
-    std::fprintf(stderr, "%s\n", reason.c_str());
+    std::fprintf(stderr, "%s\n", check.reason.c_str());
     std::fflush(stderr);
-    MessageBoxA(nullptr, reason.c_str(), "Velbora", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    MessageBoxA(nullptr, check.reason.c_str(), "Velbora", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }

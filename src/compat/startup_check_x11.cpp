@@ -51,11 +51,6 @@ int countXError(Display*, XErrorEvent*)
     return 0;
 }
 
-// The check's connection to the X server, never closed: where the game is the
-// server's only client, closing it lets the server reset before SFML connects,
-// and SFML's connection is refused. It also keeps Mesa's driver loaded for SFML.
-Display* checkConnection = nullptr;
-
 std::string displayName()
 {
     const char* name = std::getenv("DISPLAY");
@@ -254,23 +249,24 @@ void showMessageWindow(Display* display, const std::string& message)
 }
 }  // namespace
 
-std::string whyTheGameCannotStart()
+StartupCheck checkStartup()
 {
     if (displayName().empty())
-        return noDisplay();
-    checkConnection = XOpenDisplay(nullptr);
-    if (!checkConnection)
-        return "Velbora cannot open its window: the X display " + displayName() +
-               " cannot be opened.\nCheck that DISPLAY names a running X server that lets you connect.";
-    return checkDisplay(checkConnection);
+        return {noDisplay()};
+    // Kept open, it also keeps Mesa's driver loaded for SFML.
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return {"Velbora cannot open its window: the X display " + displayName() +
+                " cannot be opened.\nCheck that DISPLAY names a running X server that lets you connect."};
+    return {checkDisplay(display), display};
 }
 
-void reportCannotStart(const std::string& reason)
+void reportCannotStart(const StartupCheck& check)
 {
     // A blank line sets the game's words apart from the libGL errors that Mesa may have printed before them.
-    std::fprintf(stderr, "\n%s\n", reason.c_str());
+    std::fprintf(stderr, "\n%s\n", check.reason.c_str());
     std::fflush(stderr);
     // Started from a desktop's menu, the game has no terminal: its words would reach no one.
-    if (checkConnection && !isatty(STDERR_FILENO))
-        showMessageWindow(checkConnection, reason);
+    if (check.display && !isatty(STDERR_FILENO))
+        showMessageWindow(static_cast<Display*>(check.display), check.reason);
 }
