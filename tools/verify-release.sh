@@ -8,7 +8,8 @@
 # diffoscope installed, shows how the first rebuilt file differs. A rebuilt
 # file that differs where this rebuild's packages, or its build folder's file
 # system, are not those its buildinfo records cannot be compared: it is named
-# with what differs, never called changed. The rebuild needs root;
+# with what differs, never called changed. One rebuilt the same is verified,
+# whatever it was rebuilt with; what differs is named too. The rebuild needs root;
 # --no-rebuild skips it. --mirror URL makes every rebuild system from that
 # Debian archive in place of this machine's: one of the release's day, such
 # as snapshot.debian.org's, where the archive has moved on since.
@@ -119,19 +120,29 @@ environment_differences() {
     { diff <(grep -E "$shapes" "$1" | sort) <(grep -E "$shapes" "$2" | sort) || true; } |
         sed -n 's/^< */    recorded: /p; s/^> */    here:     /p'
 }
+show_differences() {
+    head -n 20 "$scratch/packages"
+    [ "$(wc -l <"$scratch/packages")" -le 20 ] || echo "    and $(($(wc -l <"$scratch/packages") - 20)) lines more"
+}
 differ=() uncompared=()
 while read -r name; do
     [ "$name" != "velbora-$version.tar.gz" ] || continue
     sum=$(awk -v name="$name" '$2 == name { print $1 }' "$dir/SHA256SUMS")
+    environment_differences "$dir/buildinfo/$name.buildinfo" "$scratch/buildinfo/$name.buildinfo" >"$scratch/packages"
+    # The same bytes prove the file, whatever it was rebuilt with.
     if [ "$(sha256sum <"$scratch/rebuilt/$name" | cut -d' ' -f1)" = "$sum" ]; then
-        echo "$name: rebuilt the same"
+        if [ -s "$scratch/packages" ]; then
+            echo "$name: rebuilt the same, though not with what its buildinfo records:"
+            show_differences
+        else
+            echo "$name: rebuilt the same"
+        fi
         continue
     fi
-    environment_differences "$dir/buildinfo/$name.buildinfo" "$scratch/buildinfo/$name.buildinfo" >"$scratch/packages"
     if [ -s "$scratch/packages" ]; then
-        echo "CANNOT COMPARE: $name: rebuilt with other packages, or on another file system, than its buildinfo records:"
-        head -n 20 "$scratch/packages"
-        [ "$(wc -l <"$scratch/packages")" -le 20 ] || echo "    and $(($(wc -l <"$scratch/packages") - 20)) lines more"
+        echo "CANNOT COMPARE: $name: rebuilt with other packages than its buildinfo records, as Debian's archive has"
+        echo "    moved on since the release, or on another file system:"
+        show_differences
         uncompared+=("$name")
         continue
     fi

@@ -9,7 +9,8 @@
 # source tarball, where there is no git, builds the game and passes the unit
 # tests; that a file changed along with its checksum fails the rebuild, named
 # alone, and that one whose buildinfo records other packages and another file
-# system than the rebuild's is named as one that cannot be compared; and that
+# system than the rebuild's is named as one that cannot be compared (and one
+# rebuilt the same in spite of them is verified, naming them); and that
 # --mirror makes the rebuild's systems from the archive it names. Needs
 # root, for the rebuilds.
 # Usage: check_release.sh RELEASE_DIR, from the checkout's top folder.
@@ -277,26 +278,31 @@ rebuild_names_a_changed_file() {
     expect_rebuild_verdict 1 "FAIL: rebuilt differently" "$name"
 }
 
-# A file whose buildinfo records another version of a package, and another
-# file system for its build folder, than the rebuilding machine has, and which
+# Two files whose buildinfo records another version of a package, and another
+# file system for their build folder, than the rebuilding machine has. One
 # rebuilds differently, as it would there: it cannot be compared, and is not
-# called changed.
+# called changed. The other rebuilds the same: it is verified, what differs
+# named.
 rebuild_with_other_packages_cannot_compare() {
-    local name=velbora_$version-${newest_revision}_arm64.deb record
+    local name=velbora_$version-${newest_revision}_arm64.deb same=velbora_$version-${newest_revision}_amd64.deb record
     fresh_copy
-    record=buildinfo/$name.buildinfo
-    sed -i -e '0,/^ [^ ]* (= / s/^\( [^ ]* (= [^)]*\))/\1+other)/' \
-        -e 's/^\(Build-Folder-File-System: .*\)/\1-other/' "$scratch/copy/$record"
-    grep -q '+other)$' "$scratch/copy/$record" || fail "$record lists no package to change"
-    grep -q '^Build-Folder-File-System: .*-other$' "$scratch/copy/$record" || fail "$record names no file system"
-    relist "$record"
+    for record in "buildinfo/$name.buildinfo" "buildinfo/$same.buildinfo"; do
+        sed -i -e '0,/^ [^ ]* (= / s/^\( [^ ]* (= [^)]*\))/\1+other)/' \
+            -e 's/^\(Build-Folder-File-System: .*\)/\1-other/' "$scratch/copy/$record"
+        grep -q '+other)$' "$scratch/copy/$record" || fail "$record lists no package to change"
+        grep -q '^Build-Folder-File-System: .*-other$' "$scratch/copy/$record" || fail "$record names no file system"
+        relist "$record"
+    done
     change_byte "$scratch/copy/$name"
     relist "$name"
     expect_rebuild_verdict 4 "Release $version in .*: CANNOT COMPARE" "$name" || return 1
     ! grep -q '^DIFFERS' "$scratch/out" || fail "a file rebuilt with other packages was called changed"
-    grep -q '^    recorded: .*+other)$' "$scratch/out" || fail "the package recorded in $record is not named"
-    grep -q '^    recorded: Build-Folder-File-System: .*-other$' "$scratch/out" ||
-        fail "the file system recorded in $record is not named"
+    [ "$(grep -c '^    recorded: .*+other)$' "$scratch/out")" -eq 2 ] ||
+        fail "the packages recorded in the two buildinfo files are not both named"
+    [ "$(grep -c '^    recorded: Build-Folder-File-System: .*-other$' "$scratch/out")" -eq 2 ] ||
+        fail "the file systems recorded in the two buildinfo files are not both named"
+    grep -qxF "$same: rebuilt the same, though not with what its buildinfo records:" "$scratch/out" ||
+        fail "$same, rebuilt the same with other packages, is not said to be"
 }
 
 # --mirror makes the rebuild's systems from that archive alone: one that
