@@ -361,6 +361,6 @@ step "a dirty tree is refused" dirty_tree_refused || true
 step "the source tarball builds and tests" source_tarball_builds || true
 step "the rebuild names a changed file" rebuild_names_a_changed_file || true
 step "another system cannot compare" rebuild_with_other_packages_cannot_compare || true
-step "the rebuild takes its systems from --mirror" rebuild_from_another_mirror || true
+step "the rebuild uses --mirror" rebuild_from_another_mirror || true
 summary "release checks"
 exit "$failed"
