@@ -101,7 +101,11 @@ done >"$apt_dir/sources.list"
 private_apt=(-o Dir::Etc::SourceList="$apt_dir/sources.list" -o Dir::Etc::SourceParts="$apt_dir/parts"
     -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir" -o Dir::State::status=/dev/null
     -o APT::Sandbox::User=root)
-[ -z "$(bash tools/lib/debian-system.sh apt-option "$suite")" ] || private_apt+=(-o Acquire::Check-Valid-Until=false)
+option=$(bash tools/lib/debian-system.sh apt-option "$suite")
+if [ -n "$option" ]; then
+    echo "$option;" >"$apt_dir/apt.conf"
+    private_apt+=(-c "$apt_dir/apt.conf")
+fi
 echo "Reading Debian $suite's source index" >&2
 apt-get "${private_apt[@]}" -qq update >&2
 
