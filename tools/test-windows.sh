@@ -270,10 +270,10 @@ install_twice() {
     (cd "$scratch" && cmake -E tar xf "$zip")
     windows_text "$scratch/$name"
 
-    wine "$installer" /S
+    wine "$installer" /S || fail "the installer ended with status $?"
     installed_in "$drive/Program Files/Velbora"
     # Installed again elsewhere, the game is moved there: one copy, registered once.
-    wine "$installer" /S '/D=C:\Games\Velbora'
+    wine "$installer" /S '/D=C:\Games\Velbora' || fail "the second install ended with status $?"
     installed_in "$installed"
     [ ! -e "$drive/Program Files/Velbora" ] || fail "the first install is still there: $(ls "$drive/Program Files/Velbora")"
     registered=$(wine reg query "$uninstall_key" /v UninstallString | tr -d '\r' | sed -n 's/.*REG_SZ *//p')
