@@ -1,6 +1,7 @@
 #include "app/frame_clock.h"
 #include "app/game_loop.h"
 #include "app/window_icon.h"
+#include "compat/key_repeat.h"
 #include "compat/sfml.h"
 #include "compat/startup_check.h"
 #include "game/board.h"
@@ -26,6 +27,9 @@ int main()
     sf::RenderWindow window =
         openWindow(windowSize, windowSize, 32, "Velbora", sf::Style::Default, sf::ContextSettings{0, 0, 0, 2, 0});
     centreOnScreen(window);
+
+    // A held key's repeats must never reach the game as releases
+    sendRepeatsAsPressesOnly(window);
 
     // Show the game's first frame as the window's icon, in the title bar and task switcher
     const IconPicture icon = firstFramePicture();

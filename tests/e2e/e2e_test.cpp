@@ -186,6 +186,21 @@ TEST_F(RealGame, HeldArrowMovesOnlyOnRelease)
     EXPECT_TRUE(playerStaysOn(3, 200ms));
 }
 
+// Each repeat of a held key reaches the game as a release and a press, a few
+// hundred of them here: not one of them may pass for the player letting go.
+TEST_F(RealGame, HeldArrowRepeatingFastMovesOnlyOnRelease)
+{
+    x.setAutoRepeat(20ms, 2ms);
+    x.pressKey(XK_Left);
+    x.flush();
+    EXPECT_TRUE(playerStaysOn(4, 1500ms));
+
+    x.releaseKey(XK_Left);
+    x.flush();
+    EXPECT_TRUE(playerShownOn(3));
+    EXPECT_TRUE(playerStaysOn(3, 200ms));
+}
+
 TEST_F(RealGame, BurstOfQueuedInputMovesOnce)
 {
     for (int i = 0; i < 5; ++i)

@@ -1,5 +1,6 @@
 #include "x_driver.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -498,6 +499,13 @@ void XDriver::tapKey(unsigned long keysym)
 void XDriver::movePointer(int x, int y)
 {
     XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+}
+
+void XDriver::setAutoRepeat(std::chrono::milliseconds delay, std::chrono::milliseconds interval)
+{
+    XkbSetAutoRepeatRate(display_, XkbUseCoreKbd, static_cast<unsigned>(delay.count()),
+                         static_cast<unsigned>(interval.count()));
+    flush();
 }
 
 void XDriver::flush()

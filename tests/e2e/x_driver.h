@@ -207,6 +207,8 @@ public:
     void tapKey(unsigned long keysym);
     void movePointer(int x, int y);
     void flush();
+    // The server's auto-repeat for held keys: first repeat after `delay`, then one every `interval`.
+    void setAutoRepeat(std::chrono::milliseconds delay, std::chrono::milliseconds interval);
 
     // A WM_DELETE_WINDOW message, as a window manager sends for the close button.
     void requestClose();
