@@ -1,5 +1,6 @@
 #include "app/game_loop.h"
 #include "compat/sfml.h"
+#include "scripted_events.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "compat/sfml.h"
+#include "scripted_events.h"
 #include "game/movement.h"
 
 #include <gtest/gtest.h>

@@ -6,6 +6,7 @@
 
 #include "app/game_loop.h"
 #include "compat/sfml.h"
+#include "scripted_events.h"
 
 #include <SFML/Graphics/Color.hpp>
 #include <SFML/Graphics/RenderStates.hpp>

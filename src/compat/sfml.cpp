@@ -23,31 +23,6 @@ void setWindowIcon(sf::Window& window, unsigned int size, const std::uint8_t* pi
     window.setIcon({size, size}, pixels);
 }
 
-sf::Event keyReleaseEvent(sf::Keyboard::Key key, bool withModifiers)
-{
-    sf::Event::KeyReleased released;
-    released.code = key;
-    released.alt = released.control = released.shift = released.system = withModifiers;
-    return released;
-}
-
-sf::Event keyPressEvent(sf::Keyboard::Key key)
-{
-    sf::Event::KeyPressed pressed;
-    pressed.code = key;
-    return pressed;
-}
-
-sf::Event closeRequestEvent()
-{
-    return sf::Event::Closed{};
-}
-
-sf::Event pointerMoveEvent()
-{
-    return sf::Event::MouseMoved{};
-}
-
 #else
 
 sf::RenderWindow openWindow(unsigned int width, unsigned int height, unsigned int bitsPerPixel, const char* title,
@@ -71,41 +46,6 @@ void centreOnScreen([[maybe_unused]] sf::Window& window)
 void setWindowIcon(sf::Window& window, unsigned int size, const std::uint8_t* pixels)
 {
     window.setIcon(size, size, pixels);
-}
-
-namespace
-{
-sf::Event eventOfType(sf::Event::EventType type)
-{
-    sf::Event event{};
-    event.type = type;
-    return event;
-}
-}  // namespace
-
-sf::Event keyReleaseEvent(sf::Keyboard::Key key, bool withModifiers)
-{
-    sf::Event event = eventOfType(sf::Event::KeyReleased);
-    event.key.code = key;
-    event.key.alt = event.key.control = event.key.shift = event.key.system = withModifiers;
-    return event;
-}
-
-sf::Event keyPressEvent(sf::Keyboard::Key key)
-{
-    sf::Event event = eventOfType(sf::Event::KeyPressed);
-    event.key.code = key;
-    return event;
-}
-
-sf::Event closeRequestEvent()
-{
-    return eventOfType(sf::Event::Closed);
-}
-
-sf::Event pointerMoveEvent()
-{
-    return eventOfType(sf::Event::MouseMoved);
 }
 
 #endif

@@ -123,9 +123,3 @@ void centreOnScreen(sf::Window& window);
 
 // Gives the window a square icon of size x size RGBA pixels; the window keeps a copy.
 void setWindowIcon(sf::Window& window, unsigned int size, const std::uint8_t* pixels);
-
-// Events as the window delivers them, for scripted play.
-sf::Event keyReleaseEvent(sf::Keyboard::Key key, bool withModifiers = false);
-sf::Event keyPressEvent(sf::Keyboard::Key key);
-sf::Event closeRequestEvent();
-sf::Event pointerMoveEvent();
