@@ -16,6 +16,8 @@ struct StartupCheck
     std::string reason;
     // The platform's display connection (an Xlib Display), or none.
     void* display = nullptr;
+    // Whether the libraries printed anything on standard error during the check.
+    bool othersPrinted = false;
 };
 
 StartupCheck checkStartup();

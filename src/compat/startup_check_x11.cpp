@@ -4,13 +4,19 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -49,6 +55,84 @@ int countXError(Display*, XErrorEvent*)
 {
     ++xErrorsSeen;
     return 0;
+}
+
+// A descriptor 0 to 2 left closed by whoever started the game would go to the
+// next file opened, the X connection say, and the game's words with it.
+void openStandardDescriptors()
+{
+    for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor)
+        if (fcntl(descriptor, F_GETFD) == -1 && errno == EBADF)
+            open("/dev/null", descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY);  // takes that lowest free number
+}
+
+// Writes to standard error, which may be a pipe whose reader has gone: that
+// must not end the game by SIGPIPE before its words reach anyone else.
+void writeErrors(const std::string& text)
+{
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    for (std::size_t written = 0; written < text.size();)
+    {
+        const ssize_t count = write(STDERR_FILENO, text.data() + written, text.size() - written);
+        if (count <= 0 && errno != EINTR)
+            break;
+        written += count > 0 ? static_cast<std::size_t>(count) : 0;
+    }
+    std::signal(SIGPIPE, previous);
+}
+
+// What the libraries print on standard error while the check runs, held in
+// memory, so that the game's words can be set apart from it or stand alone.
+class HeldErrors
+{
+public:
+    HeldErrors() : saved_(dup(STDERR_FILENO)), held_(memfd_create("velbora-errors", MFD_CLOEXEC))
+    {
+        if (saved_ >= 0 && held_ >= 0)
+            dup2(held_, STDERR_FILENO);
+    }
+    ~HeldErrors() { release(); }
+    HeldErrors(const HeldErrors&) = delete;
+    HeldErrors& operator=(const HeldErrors&) = delete;
+
+    // Puts standard error back and writes out what was held; true if anything was.
+    bool release()
+    {
+        if (saved_ < 0 || held_ < 0)
+            return false;
+        dup2(saved_, STDERR_FILENO);
+        std::string text;
+        char buffer[4096];
+        lseek(held_, 0, SEEK_SET);
+        for (ssize_t count = 0; (count = read(held_, buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<std::size_t>(count));
+        close(saved_);
+        close(held_);
+        saved_ = held_ = -1;
+        writeErrors(text);
+        return !text.empty();
+    }
+
+private:
+    int saved_;
+    int held_;
+};
+
+// A server that resets once its last client has left refuses connections for
+// a moment; one that nobody serves keeps refusing, and is reported.
+Display* openDisplay()
+{
+    constexpr auto kResetAllowance = std::chrono::seconds(2);
+    const auto deadline = std::chrono::steady_clock::now() + kResetAllowance;
+    for (;;)
+    {
+        errno = 0;
+        if (Display* display = XOpenDisplay(nullptr))
+            return display;
+        if ((errno != ECONNREFUSED && errno != ENOENT) || std::chrono::steady_clock::now() > deadline)
+            return nullptr;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 std::string displayName()
@@ -147,44 +231,78 @@ std::string checkDisplay(Display* display)
     return {};
 }
 
-std::vector<std::string> linesOf(const std::string& text)
+// The core fonts to write with, best first; a server may lack "fixed", or every font.
+XFontStruct* loadFont(Display* display)
+{
+    for (const char* name :
+         {"fixed", "-*-*-medium-r-normal-*-*-*-*-*-*-*-iso8859-1", "-*-*-*-*-*-*-*-*-*-*-*-*-iso8859-1"})
+        if (XFontStruct* font = XLoadQueryFont(display, name))
+            return font;
+    return nullptr;
+}
+
+// The message's lines, each broken between words where it is wider than `width`.
+std::vector<std::string> wrappedLines(const std::string& text, XFontStruct* font, int width)
 {
     std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);)
+    std::istringstream paragraphs(text);
+    for (std::string paragraph; std::getline(paragraphs, paragraph);)
+    {
+        std::istringstream words(paragraph);
+        std::string line;
+        for (std::string word; words >> word;)
+        {
+            const std::string longer = line.empty() ? word : line + " " + word;
+            if (!line.empty() && XTextWidth(font, longer.c_str(), static_cast<int>(longer.size())) > width)
+            {
+                lines.push_back(line);
+                line = word;
+            }
+            else
+                line = longer;
+        }
         lines.push_back(line);
+    }
     return lines;
 }
 
 // Shows `message` in a small window titled Velbora, with core X alone, so that
 // it works on whatever display the game could not use, and waits until the
-// player closes it: Return, Escape, its button, or the window manager's close.
+// player closes it: Return, Space, Escape, its button, or the window manager's
+// close. It fits the screen, down to 320 x 240; without any font it still
+// shows its title and a Close button, marked with a cross.
 void showMessageWindow(Display* display, const std::string& message)
 {
-    XFontStruct* font = XLoadQueryFont(display, "fixed");
-    if (!font)
-        return;
-    const std::vector<std::string> lines = linesOf(message);
-    const int lineHeight = font->ascent + font->descent + 2;
-    const auto textWidth = [&](const std::string& text)
+    const int screen = DefaultScreen(display);
+    const int screenWidth = DisplayWidth(display, screen);
+    const int screenHeight = DisplayHeight(display, screen);
+    constexpr int kMargin = 16;
+    // Room for a window manager's frame, so that the whole window shows.
+    constexpr int kFrame = 32;
+    constexpr int kWidestText = 640;
+
+    XFontStruct* font = loadFont(display);
+    const int textWidth = std::min(kWidestText, screenWidth - kFrame - 2 * kMargin);
+    const std::vector<std::string> lines = font ? wrappedLines(message, font, textWidth) : std::vector<std::string>{};
+    const int lineHeight = font ? font->ascent + font->descent + 2 : 0;
+    const auto widthOf = [&](const std::string& text)
     { return XTextWidth(font, text.c_str(), static_cast<int>(text.size())); };
     int widest = 0;
     for (const std::string& line : lines)
-        widest = std::max(widest, textWidth(line));
+        widest = std::max(widest, widthOf(line));
 
     const std::string label = "Close";
-    const int margin = 16;
-    const int buttonWidth = textWidth(label) + 2 * margin;
-    const int buttonHeight = lineHeight + 10;
-    const int width = std::max(widest, buttonWidth) + 2 * margin;
-    const int height = margin + static_cast<int>(lines.size()) * lineHeight + margin + buttonHeight + margin;
+    const int buttonWidth = font ? widthOf(label) + 2 * kMargin : 64;
+    const int buttonHeight = font ? lineHeight + 10 : 24;
+    const int width = std::max(widest, buttonWidth) + 2 * kMargin;
+    const int textHeight = lines.empty() ? 0 : static_cast<int>(lines.size()) * lineHeight + kMargin;
+    const int height = kMargin + textHeight + buttonHeight + kMargin;
     const int buttonX = (width - buttonWidth) / 2;
-    const int buttonY = height - margin - buttonHeight;
+    const int buttonY = height - kMargin - buttonHeight;
 
-    const int screen = DefaultScreen(display);
     const ::Window window =
-        XCreateSimpleWindow(display, RootWindow(display, screen), (DisplayWidth(display, screen) - width) / 2,
-                            (DisplayHeight(display, screen) - height) / 2, static_cast<unsigned>(width),
+        XCreateSimpleWindow(display, RootWindow(display, screen), std::max(0, (screenWidth - width) / 2),
+                            std::max(0, (screenHeight - height) / 2), static_cast<unsigned>(width),
                             static_cast<unsigned>(height), 0, BlackPixel(display, screen), WhitePixel(display, screen));
     XStoreName(display, window, "Velbora");
     XClassHint classHint{const_cast<char*>("velbora"), const_cast<char*>("Velbora")};
@@ -198,7 +316,8 @@ void showMessageWindow(Display* display, const std::string& message)
     XSetWMProtocols(display, window, &closeRequest, 1);
     XSelectInput(display, window, ExposureMask | KeyPressMask | ButtonReleaseMask | StructureNotifyMask);
     GC gc = XCreateGC(display, window, 0, nullptr);
-    XSetFont(display, gc, font->fid);
+    if (font)
+        XSetFont(display, gc, font->fid);
     XSetForeground(display, gc, BlackPixel(display, screen));
     // Taking the focus can fail while a window manager frames the window; that is no reason to end.
     XSetErrorHandler(countXError);
@@ -218,17 +337,26 @@ void showMessageWindow(Display* display, const std::string& message)
             if (event.xexpose.count > 0)
                 break;
             for (std::size_t i = 0; i < lines.size(); ++i)
-                XDrawString(display, window, gc, margin, margin + static_cast<int>(i) * lineHeight + font->ascent,
+                XDrawString(display, window, gc, kMargin, kMargin + static_cast<int>(i) * lineHeight + font->ascent,
                             lines[i].c_str(), static_cast<int>(lines[i].size()));
             XDrawRectangle(display, window, gc, buttonX, buttonY, static_cast<unsigned>(buttonWidth),
                            static_cast<unsigned>(buttonHeight));
-            XDrawString(display, window, gc, buttonX + margin, buttonY + 5 + font->ascent, label.c_str(),
-                        static_cast<int>(label.size()));
+            if (font)
+                XDrawString(display, window, gc, buttonX + kMargin, buttonY + 5 + font->ascent, label.c_str(),
+                            static_cast<int>(label.size()));
+            else
+            {
+                const int side = buttonHeight / 2;
+                const int left = buttonX + (buttonWidth - side) / 2;
+                const int top = buttonY + (buttonHeight - side) / 2;
+                XDrawLine(display, window, gc, left, top, left + side, top + side);
+                XDrawLine(display, window, gc, left, top + side, left + side, top);
+            }
             break;
         case KeyPress:
         {
             const KeySym key = XLookupKeysym(&event.xkey, 0);
-            open = key != XK_Return && key != XK_KP_Enter && key != XK_Escape;
+            open = key != XK_Return && key != XK_KP_Enter && key != XK_space && key != XK_Escape;
             break;
         }
         case ButtonRelease:
@@ -244,28 +372,36 @@ void showMessageWindow(Display* display, const std::string& message)
     }
     XFreeGC(display, gc);
     XDestroyWindow(display, window);
-    XFreeFont(display, font);
+    if (font)
+        XFreeFont(display, font);
     XSync(display, False);
 }
 }  // namespace
 
 StartupCheck checkStartup()
 {
+    openStandardDescriptors();
     if (displayName().empty())
         return {noDisplay()};
+    HeldErrors libraryErrors;
     // Kept open, it also keeps Mesa's driver loaded for SFML.
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = openDisplay();
     if (!display)
+    {
+        const bool printed = libraryErrors.release();
         return {"Velbora cannot open its window: the X display " + displayName() +
-                " cannot be opened.\nCheck that DISPLAY names a running X server that lets you connect."};
-    return {checkDisplay(display), display};
+                    " cannot be opened.\nCheck that DISPLAY names a running X server that lets you connect.",
+                nullptr, printed};
+    }
+    std::string reason = checkDisplay(display);
+    const bool printed = libraryErrors.release();
+    return {reason, display, printed};
 }
 
 void reportCannotStart(const StartupCheck& check)
 {
-    // A blank line sets the game's words apart from the libGL errors that Mesa may have printed before them.
-    std::fprintf(stderr, "\n%s\n", check.reason.c_str());
-    std::fflush(stderr);
+    // A blank line sets the game's words apart from what the libraries printed before them, such as Mesa's errors.
+    writeErrors((check.othersPrinted ? "\n" : "") + check.reason + "\n");
     // Started from a desktop's menu, the game has no terminal: its words would reach no one.
     if (check.display && !isatty(STDERR_FILENO))
         showMessageWindow(static_cast<Display*>(check.display), check.reason);

@@ -24,15 +24,22 @@ void PrintTo(const CannotStart& row, std::ostream* out)
     *out << row.name;
 }
 
-// The game's own words stand apart, after a blank line, and nothing follows
-// them: not Mesa's "libGL error" lines, which it may print first.
+// The game's own words come first, or apart after a blank line from what the
+// libraries printed first, such as Mesa's "libGL error" lines; nothing follows them.
 void expectWordsLastAndApart(const std::string& errors, const std::string& says)
 {
-    const std::string lines = "\n" + errors;
-    const std::size_t words = lines.find("\n\nVelbora ");
-    ASSERT_NE(words, std::string::npos) << "no blank line before the game's words:\n" << errors;
-    EXPECT_NE(lines.find(says, words), std::string::npos) << "it said:\n" << errors;
-    EXPECT_EQ(lines.find("libGL error", words), std::string::npos) << errors;
+    const std::size_t words = errors.find("Velbora ");
+    ASSERT_NE(words, std::string::npos) << "the game said nothing:\n" << errors;
+    const std::string before = errors.substr(0, words);
+    if (!before.empty())
+    {
+        EXPECT_NE(before.find_first_not_of('\n'), std::string::npos) << "a blank line before nothing:\n" << errors;
+        EXPECT_TRUE(before.size() >= 2 && before.compare(before.size() - 2, 2, "\n\n") == 0)
+            << "no blank line before the game's words:\n"
+            << errors;
+    }
+    EXPECT_NE(errors.find(says, words), std::string::npos) << "it said:\n" << errors;
+    EXPECT_EQ(errors.find("libGL error", words), std::string::npos) << errors;
 }
 
 // Starts the game from a terminal on `display` and requires that it ends with
@@ -87,6 +94,8 @@ struct MessageWindow
     ServerKind server;
     const char* says;
     void (*close)(XDriver&);
+    // Where the game's standard error goes: read back only where it is kept.
+    ErrorOutput errorOutput = ErrorOutput::Kept;
 };
 
 void PrintTo(const MessageWindow& row, std::ostream* out)
@@ -103,16 +112,24 @@ TEST_P(GameCannotStartWithoutTerminal, ShowsWhyInAWindowAndExitsOneWhenClosed)
     const MessageWindow& row = GetParam();
     VirtualDisplay display(row.server);
     XDriver x(display.name());
-    ChildProcess game(display.name(), gameCommand(), {}, ErrorOutput::Kept);
+    ChildProcess game(display.name(), gameCommand(), {}, row.errorOutput);
 
     ASSERT_TRUE(x.waitForGameWindow(20s)) << "no window titled Velbora was shown\n" << game.errorOutput();
     EXPECT_EQ(x.gameWindowTitle(), "Velbora");
+    // The whole window shows, with room for a window manager's frame.
+    const std::array<int, 2> place = x.gameWindowPosition();
+    const std::array<int, 2> size = x.gameWindowSize();
+    EXPECT_TRUE(place[0] >= 0 && place[1] >= 0 && place[0] + size[0] <= row.server.width &&
+                place[1] + size[1] <= row.server.height)
+        << size[0] << "x" << size[1] << " at " << place[0] << "," << place[1] << " on a " << row.server.width << "x"
+        << row.server.height << " screen";
     EXPECT_FALSE(game.waitForExit(0ms)) << "the game ended while its message was shown";
     row.close(x);
     const std::optional<int> status = game.waitForExit(10s);
     ASSERT_TRUE(status) << "the message window did not close";
     EXPECT_EQ(status, 1);
-    expectWordsLastAndApart(game.errorOutput(), row.says);
+    if (row.errorOutput == ErrorOutput::Kept)
+        expectWordsLastAndApart(game.errorOutput(), row.says);
 }
 
 void pressReturn(XDriver& x)
@@ -125,6 +142,11 @@ void pressEscape(XDriver& x)
     x.tapKey(XK_Escape);
     x.flush();
 }
+void pressSpace(XDriver& x)
+{
+    x.tapKey(XK_space);
+    x.flush();
+}
 void requestClose(XDriver& x)
 {
     x.requestClose();
@@ -132,6 +154,9 @@ void requestClose(XDriver& x)
 
 const ServerKind withoutGlx{24, false};
 const ServerKind sixteenBit{16, true};
+const ServerKind withoutGlxOrFonts{24, false, 1280, 1024, false, false};
+const ServerKind tinyScreen{24, false, 320, 240};
+const ServerKind smallScreen{24, false, 640, 480};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GameCannotStartWithoutTerminal,
@@ -139,7 +164,12 @@ INSTANTIATE_TEST_SUITE_P(
                     MessageWindow{"NoGlxClosedByRequest", withoutGlx, "has no GLX extension", requestClose},
                     MessageWindow{"SixteenBitClosedByReturn", sixteenBit, "runs at 16-bit colour", pressReturn},
                     MessageWindow{"SixteenBitClosedByRequest", sixteenBit, "runs at 16-bit colour", requestClose},
-                    MessageWindow{"SixteenBitClosedByEscape", sixteenBit, "runs at 16-bit colour", pressEscape}),
+                    MessageWindow{"SixteenBitClosedByEscape", sixteenBit, "runs at 16-bit colour", pressEscape},
+                    MessageWindow{"NoFontClosedBySpace", withoutGlxOrFonts, "has no GLX extension", pressSpace},
+                    MessageWindow{"TinyScreenClosedBySpace", tinyScreen, "has no GLX extension", pressSpace},
+                    MessageWindow{"SmallScreenClosedByReturn", smallScreen, "has no GLX extension", pressReturn},
+                    MessageWindow{"StandardErrorClosed", withoutGlx, "", pressReturn, ErrorOutput::Closed},
+                    MessageWindow{"StandardErrorUnread", withoutGlx, "", pressReturn, ErrorOutput::BrokenPipe}),
     [](const testing::TestParamInfo<MessageWindow>& info) { return info.param.name; });
 
 // As the only client of a server that resets when its last client leaves (a

@@ -8,8 +8,10 @@
 
 #include <array>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
 #include <sstream>
 #include <stdexcept>
@@ -89,7 +91,7 @@ VirtualDisplay::VirtualDisplay(ServerKind kind)
         // That display is a desktop's: a case that needs another kind of server would test nothing there.
         const ServerKind desktop;
         if (kind.depth != desktop.depth || kind.glx != desktop.glx || kind.width != desktop.width ||
-            kind.height != desktop.height || kind.alone != desktop.alone)
+            kind.height != desktop.height || kind.alone != desktop.alone || kind.fonts != desktop.fonts)
             throw std::runtime_error("this case needs an X server of its own kind, and VELBORA_DISPLAY names a "
                                      "shared one");
         name_ = given;
@@ -150,6 +152,8 @@ VirtualDisplay::VirtualDisplay(ServerKind kind)
         throw std::runtime_error("Xvfb did not start");
     }
     name_ = ":" + number;
+    if (!kind.fonts)
+        removeFonts();
     if (kind.alone)
         return;
 
@@ -187,6 +191,26 @@ VirtualDisplay::VirtualDisplay(ServerKind kind)
     XChangeProperty(windowManager_, root, atoms[1], XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&atoms[2]), static_cast<int>(atoms.size() - 2));
     XSync(windowManager_, False);
+}
+
+void VirtualDisplay::removeFonts()
+{
+    // A font path of one empty folder; the server reads it once, when it is set.
+    std::string folder = (std::filesystem::temp_directory_path() / "velbora-no-fonts.XXXXXX").string();
+    ::Display* display = mkdtemp(folder.data()) ? XOpenDisplay(name_.c_str()) : nullptr;
+    const std::string index = folder + "/fonts.dir";
+    if (FILE* file = display ? std::fopen(index.c_str(), "w") : nullptr)
+    {
+        std::fputs("0\n", file);
+        std::fclose(file);
+        char* path[] = {folder.data()};
+        XSetFontPath(display, path, 1);
+        XSync(display, False);
+    }
+    if (display)
+        XCloseDisplay(display);
+    std::remove(index.c_str());
+    rmdir(folder.c_str());
 }
 
 VirtualDisplay::~VirtualDisplay()
@@ -268,6 +292,14 @@ ChildProcess::ChildProcess(const std::string& displayName, std::vector<std::stri
         }
         if (errors[1] >= 0)
             dup2(errors[1], STDERR_FILENO);
+        if (errorOutput == ErrorOutput::Closed)
+            close(STDERR_FILENO);
+        if (int unread[2]; errorOutput == ErrorOutput::BrokenPipe && pipe(unread) == 0)
+        {
+            close(unread[0]);
+            dup2(unread[1], STDERR_FILENO);
+            close(unread[1]);
+        }
         execvp(argv[0], argv.data());
         _exit(127);
     }

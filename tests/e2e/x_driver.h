@@ -50,6 +50,8 @@ struct ServerKind
     int height = 1024;
     // As a kiosk's or xinit's server: no window manager, and it resets each time its last client leaves.
     bool alone = false;
+    // Whether it serves any core font, "fixed" among them.
+    bool fonts = true;
 };
 
 // Xvfb on a display number that it picks itself, on which a window manager
@@ -70,6 +72,8 @@ public:
     int connectionsAccepted();
 
 private:
+    void removeFonts();
+
     pid_t pid_ = -1;
     std::string name_;
     _XDisplay* windowManager_ = nullptr;
@@ -97,12 +101,15 @@ struct EnvironmentChange
 };
 
 // Where a program's standard error goes: to the test's, or kept to be read,
-// through a pipe or through a terminal of its own.
+// through a pipe or through a terminal of its own; or nowhere, closed, or a
+// pipe whose reader has gone.
 enum class ErrorOutput : std::uint8_t
 {
     Shown,
     Kept,
-    KeptOnTerminal
+    KeptOnTerminal,
+    Closed,
+    BrokenPipe
 };
 
 // A program running on a display, the game or another, with its environment
