@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -252,14 +253,17 @@ std::vector<std::string> wrappedLines(const std::string& text, XFontStruct* font
         std::string line;
         for (std::string word; words >> word;)
         {
-            const std::string longer = line.empty() ? word : line + " " + word;
+            std::string longer = line;
+            if (!longer.empty())
+                longer += ' ';
+            longer += word;
             if (!line.empty() && XTextWidth(font, longer.c_str(), static_cast<int>(longer.size())) > width)
             {
                 lines.push_back(line);
                 line = word;
             }
             else
-                line = longer;
+                line = std::move(longer);
         }
         lines.push_back(line);
     }
