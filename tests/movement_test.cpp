@@ -1,6 +1,6 @@
 #include "compat/sfml.h"
-#include "scripted_events.h"
 #include "game/movement.h"
+#include "scripted_events.h"
 
 #include <gtest/gtest.h>
 
