@@ -72,13 +72,8 @@ void openStandardDescriptors()
 void writeErrors(const std::string& text)
 {
     const auto previous = std::signal(SIGPIPE, SIG_IGN);
-    for (std::size_t written = 0; written < text.size();)
-    {
-        const ssize_t count = write(STDERR_FILENO, text.data() + written, text.size() - written);
-        if (count <= 0 && errno != EINTR)
-            break;
-        written += count > 0 ? static_cast<std::size_t>(count) : 0;
-    }
+    std::fprintf(stderr, "%s", text.c_str());
+    std::fflush(stderr);
     std::signal(SIGPIPE, previous);
 }
 
