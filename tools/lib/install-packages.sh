@@ -22,7 +22,8 @@ screenshot_packages=("${e2e_packages[@]}" netpbm)
 # The Windows files are built in a Debian system of their own (tools/build-windows.sh);
 # here their headers and resources are read.
 windows_packages=(binutils-mingw-w64-x86-64 icoutils)
-wine_packages=(wine wine64 x11-utils xdotool)
+# The Windows sources' clang-tidy reads the C++ headers of the Windows compiler.
+wine_packages=(wine wine64 x11-utils xdotool g++-mingw-w64-x86-64-posix clang-tidy clang jq)
 # The install test checks the arm64 package with the same tools as the native one.
 arm64_packages=(cmake make g++-aarch64-linux-gnu qemu-user-static mmdebstrap dpkg-dev file lintian
     desktop-file-utils devscripts appstream mandoc)
