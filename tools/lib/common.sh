@@ -43,9 +43,12 @@ fail() {
 
 # What is built once and kept: Debian systems, sysroots and static libraries,
 # each remade when it is a week old (the archive moves on).
+# VELBORA_CACHE_DIR puts it elsewhere (a test's scratch folder).
 cache_dir() {
     local cache=/var/cache/velbora
-    if [ ! -w /var/cache ] && [ "$(id -u)" -ne 0 ]; then
+    if [ -n "${VELBORA_CACHE_DIR:-}" ]; then
+        cache=$VELBORA_CACHE_DIR
+    elif [ ! -w /var/cache ] && [ "$(id -u)" -ne 0 ]; then
         cache=${XDG_CACHE_HOME:-$HOME/.cache}/velbora
     fi
     mkdir -p "$cache"
