@@ -11,6 +11,7 @@ VELBORA_SYSROOT=$(bash tools/lib/arm64-sysroot.sh)
 export VELBORA_SYSROOT
 echo "arm64 Debian to build against: $VELBORA_SYSROOT"
 
+use_compiler_cache
 # Configured anew each time: the tree may have been built against an older sysroot.
 cmake --fresh --preset arm64
 cmake --build --preset arm64 -j"$(nproc)"

@@ -4,8 +4,10 @@
 # end-to-end and memcheck tests there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/lib/common.sh
 
 bash tools/lib/install-packages.sh clang
+use_compiler_cache
 cmake --preset clang
 cmake --build --preset clang -j"$(nproc)"
 ctest --preset clang

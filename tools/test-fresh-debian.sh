@@ -6,7 +6,8 @@
 #   (bookworm or 12), or testing.
 #   COMMAND runs in the checkout's copy instead of `bash tools/test.sh`.
 # The chroot gets the checkout's tracked files as they are in the working tree,
-# uncommitted changes included. The minimal base system is kept in
+# uncommitted changes included, and the cache folder, read-write, where its
+# compiler cache and clang-tidy's verdicts are kept for the next run. The minimal base system is kept in
 # /var/cache/velbora/ and made anew when it is a week old. Needs root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -56,7 +57,7 @@ unshare --mount --pid --fork --kill-child bash -euc '
     mount -t tmpfs -o mode=1777 tmpfs "$root/tmp"
     # The command runs as a child, never as process 1 of the namespace: Xvfb
     # tells its parent that it is ready only when the parent is not process 1.
-    bash tools/lib/debian-system.sh enter "$root" \
+    bash tools/lib/debian-system.sh enter "$root" --bind "$(cache_dir)" \
         /usr/bin/env --default-signal=INT,QUIT -i HOME=/root TERM="${TERM:-dumb}" \
         bash -lc "cd /root/velbora && \"\$@\"; exit \$?" bash "$@"
 ' bash "$work" "$base" "${command[@]}" 0<&0 &

@@ -342,6 +342,18 @@ build_newer() {
 }
 step "installer: a newer version built" build_newer || true
 
+# clang-tidy on the sources as built for Windows, through that build's compile
+# database, told the target and the compiler's C++ headers, which clang-tidy
+# 14 does not find by itself.
+lint_windows_sources() {
+    local args=(--target=x86_64-w64-mingw32) dir
+    while read -r dir; do args+=("-isystem$dir"); done < <(x86_64-w64-mingw32-g++-posix -E -x c++ -v - </dev/null 2>&1 |
+        sed -n 's|^ \(/[^ ]*/c++[^ ]*\)$|\1|p')
+    [ ${#args[@]} -gt 1 ] || fail "x86_64-w64-mingw32-g++-posix names no C++ headers"
+    bash tools/lib/clang-tidy-cached.sh "$newer_tree/build-windows" "^$newer_tree/src/" "${args[@]}"
+}
+step "clang-tidy: the Windows sources" lint_windows_sources || true
+
 # The shortcuts under the Start menu's Programs folder, one a line.
 shortcuts() { (cd "$programs" && find . -name '*.lnk' | sort); }
 # TYPE and DATA of VALUE in the uninstall entry.

@@ -4,8 +4,10 @@
 # every test (unit, end-to-end, install, memcheck) on the normal build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/lib/common.sh
 
 bash tools/lib/install-packages.sh test
+use_compiler_cache
 
 # 1. Build everything, tests and benchmarks included
 cmake --preset default

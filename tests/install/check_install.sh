@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs into a scratch prefix and builds the Debian package, then checks
 # both, and that each says it is VERSION, project(VERSION); builds the package
-# again in two fresh trees and compares the two.
+# again in a fresh tree and compares the two.
 # Usage: check_install.sh SOURCE_DIR BUILD_DIR VERSION CXX_COMPILER BUILD_TYPE [TOOLCHAIN_FILE SYSROOT]
 # A cross build gives its toolchain file and sysroot, and is rebuilt with them.
 set -euo pipefail
@@ -132,23 +132,22 @@ case "$arch" in
         ;;
 esac
 
-# Reproducible: two trees at different paths, built one after the other,
-# give the same package byte for byte.
+# Reproducible: a fresh tree at another path, built later, with the tests
+# left out and no compiler cache (every file compiled anew), gives the same
+# package byte for byte as the one above.
 if [ -n "$toolchain" ]; then
     compiler_options=(-DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_SYSROOT="$sysroot")
 else
     compiler_options=(-DCMAKE_CXX_COMPILER="$compiler")
 fi
-for tree in first/build second/tree/build; do
-    cmake -S "$source_dir" -B "$scratch/$tree" -DBUILD_TESTING=OFF \
-        "${compiler_options[@]}" -DCMAKE_BUILD_TYPE="$build_type" >/dev/null
-    cmake --build "$scratch/$tree" -j2 >/dev/null
-    (cd "$scratch/$tree" && cpack -G DEB -B "$scratch/$tree/package" >/dev/null)
-done
-first=$(ls "$scratch"/first/build/package/velbora_*.deb)
-second=$(ls "$scratch"/second/tree/build/package/velbora_*.deb)
-if ! cmp "$first" "$second"; then
-    diff <(dpkg-deb --contents "$first") <(dpkg-deb --contents "$second") >&2 || true
+fresh=$scratch/fresh/tree/build
+CCACHE_DISABLE=1 cmake -S "$source_dir" -B "$fresh" -DBUILD_TESTING=OFF -DCMAKE_CXX_COMPILER_LAUNCHER= \
+    "${compiler_options[@]}" -DCMAKE_BUILD_TYPE="$build_type" >/dev/null
+CCACHE_DISABLE=1 cmake --build "$fresh" -j2 >/dev/null
+(cd "$fresh" && cpack -G DEB -B "$fresh/package" >/dev/null)
+again=$(ls "$fresh"/package/velbora_*.deb)
+if ! cmp "$deb" "$again"; then
+    diff <(dpkg-deb --contents "$deb") <(dpkg-deb --contents "$again") >&2 || true
     fail "two builds of one source gave different packages"
 fi
-echo "reproducible: two builds gave the same $(basename "$first"), $(stat -c %s "$first") bytes"
+echo "reproducible: a fresh build gave the same $(basename "$deb"), $(stat -c %s "$deb") bytes"

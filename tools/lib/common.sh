@@ -43,9 +43,12 @@ fail() {
 
 # What is built once and kept: Debian systems, sysroots and static libraries,
 # each remade when it is a week old (the archive moves on).
+# VELBORA_CACHE_DIR puts it elsewhere (a test's scratch folder).
 cache_dir() {
     local cache=/var/cache/velbora
-    if [ ! -w /var/cache ] && [ "$(id -u)" -ne 0 ]; then
+    if [ -n "${VELBORA_CACHE_DIR:-}" ]; then
+        cache=$VELBORA_CACHE_DIR
+    elif [ ! -w /var/cache ] && [ "$(id -u)" -ne 0 ]; then
         cache=${XDG_CACHE_HOME:-$HOME/.cache}/velbora
     fi
     mkdir -p "$cache"
@@ -97,9 +100,23 @@ command_words() {
     printf '%s\n' "$@"
 }
 
+# A compiler cache (ccache) for the builds that test behaviour, through the
+# presets' CMAKE_CXX_COMPILER_LAUNCHER: one cache per system, in the cache
+# folder, which the fresh Debian systems share. The builds whose bytes are
+# compared never use one: their presets and commands set no launcher, and
+# their systems have no ccache (write_build_environment checks).
+use_compiler_cache() {
+    local system
+    # shellcheck disable=SC1091 # the running system's, read where it runs
+    system=$(. /etc/os-release && echo "$ID-${VERSION_CODENAME:-$VERSION_ID}-$(uname -m)")
+    CCACHE_DIR=$(cache_dir)/ccache/$system
+    export CCACHE_DIR CCACHE_MAXSIZE=1G VELBORA_COMPILER_LAUNCHER=ccache
+}
+
 # The end-to-end driver, built for this machine: it plays the games that are
 # built for others too (under Wine, qemu or in a Debian system).
 build_e2e_driver() {
+    use_compiler_cache
     cmake --preset default >/dev/null
     cmake --build --preset default --target velbora_e2e_tests -j"$(nproc)"
 }
@@ -107,15 +124,20 @@ build_e2e_driver() {
 # What a build was made with, as Debian's .buildinfo files record it, so that
 # a later build that differs can show why: FACT lines; where the Debian system
 # at ROOT came from; the file system of BUILD_DIR, whose folder sizes and
-# listing order CPack writes into packages; then the packages installed in
-# that system.
+# listing order CPack writes into packages; that no compiler cache was used;
+# then the packages installed in that system.
 # Usage: write_build_environment OUT ROOT BUILD_DIR [FACT]...
 write_build_environment() {
     local out=$1 root=$2 build_dir=$3 archive
     shift 3
     archive=$(bash tools/lib/debian-system.sh archive "$root") || return 1
+    if [ -e "$root/usr/bin/ccache" ]; then
+        echo "$root holds a compiler cache, ccache: a build whose bytes are compared must compile every file" >&2
+        return 1
+    fi
     {
         printf '%s\n' "$@"
+        echo "Compiler-Cache: none"
         echo "Archive: $archive"
         echo "Build-Folder-File-System: $(stat -f -c %T "$build_dir")"
         echo "Installed-Build-Depends:"

@@ -6,19 +6,24 @@ set -euo pipefail
 build_packages=(g++ cmake make libsfml-dev libx11-dev)
 # Mesa's software OpenGL and a virtual X server, for machines without a display.
 display_packages=(xvfb xauth libgl1-mesa-dri)
+# ccache: the compiler cache of the builds that test behaviour (use_compiler_cache
+# in common.sh); clang, for its preprocessor, and jq read the compile database
+# for clang-tidy's cache (tools/lib/clang-tidy-cached.sh).
 test_packages=(libgtest-dev libx11-dev libxtst-dev desktop-file-utils dpkg-dev file
     lintian devscripts appstream mandoc
-    libbenchmark-dev clang-tidy clang-format shellcheck valgrind)
+    libbenchmark-dev clang-tidy clang-format shellcheck valgrind ccache
+    clang jq)
 # The start-up benchmark starts programs through the end-to-end driver.
 bench_packages=(libbenchmark-dev libxtst-dev)
 clang_packages=(clang)
 # The end-to-end driver, built for this machine; it also plays games built for another.
-e2e_packages=(libgtest-dev libx11-dev libxtst-dev)
+e2e_packages=(libgtest-dev libx11-dev libxtst-dev ccache)
 screenshot_packages=("${e2e_packages[@]}" netpbm)
 # The Windows files are built in a Debian system of their own (tools/build-windows.sh);
 # here their headers and resources are read.
 windows_packages=(binutils-mingw-w64-x86-64 icoutils)
-wine_packages=(wine wine64 x11-utils xdotool)
+# The Windows sources' clang-tidy reads the C++ headers of the Windows compiler.
+wine_packages=(wine wine64 x11-utils xdotool g++-mingw-w64-x86-64-posix clang-tidy clang jq)
 # The install test checks the arm64 package with the same tools as the native one.
 arm64_packages=(cmake make g++-aarch64-linux-gnu qemu-user-static mmdebstrap dpkg-dev file lintian
     desktop-file-utils devscripts appstream mandoc)

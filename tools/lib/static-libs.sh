@@ -91,23 +91,33 @@ work=$(mktemp -d "$cache/work.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 # A private apt set-up that reads only the indexes of $suite, from the archive
-# this machine uses; apt checks them against Debian's keys.
+# this machine uses; apt checks them against Debian's keys. The indexes are
+# kept in the cache for the day, shared by every call; the rest is this call's.
 apt_dir=$work/apt
-mkdir -p "$apt_dir"/{lists/partial,archives/partial,parts}
+mkdir -p "$apt_dir"/{archives/partial,parts}
 mirror=$(bash tools/lib/debian-system.sh mirror)
 for kind in deb deb-src; do
     echo "$kind [arch=amd64 signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror $suite main"
 done >"$apt_dir/sources.list"
 private_apt=(-o Dir::Etc::SourceList="$apt_dir/sources.list" -o Dir::Etc::SourceParts="$apt_dir/parts"
-    -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir" -o Dir::State::status=/dev/null
-    -o APT::Sandbox::User=root)
+    -o Dir::Cache="$apt_dir" -o Dir::State::status=/dev/null -o APT::Sandbox::User=root)
 option=$(bash tools/lib/debian-system.sh apt-option "$suite")
 if [ -n "$option" ]; then
     echo "$option;" >"$apt_dir/apt.conf"
     private_apt+=(-c "$apt_dir/apt.conf")
 fi
-echo "Reading Debian $suite's source index" >&2
-apt-get "${private_apt[@]}" -qq update >&2
+indexes=$cache/static-libs/indexes
+lists=$indexes/$suite-$(echo "$mirror $option" | sha256sum | cut -c1-12)-$(date -u +%F)
+if [ ! -d "$lists" ]; then
+    echo "Reading Debian $suite's source index, kept for today in $lists" >&2
+    mkdir -p "$indexes" "$work/lists/partial"
+    apt-get "${private_apt[@]}" -o Dir::State::Lists="$work/lists" -qq update >&2
+    # Whole or not at all: moved into place, unless another call was first.
+    mv -T "$work/lists" "$lists" 2>/dev/null || [ -d "$lists" ]
+    # Earlier days' indexes, which no call reads any more.
+    find "$indexes" -mindepth 1 -maxdepth 1 -type d -mtime +1 -exec rm -rf {} +
+fi
+private_apt+=(-o Dir::State::Lists="$lists")
 
 version_of() {
     apt-cache "${private_apt[@]}" showsrc "$1" | sed -n 's/^Version: //p' | sort -V | tail -n1
@@ -144,7 +154,7 @@ fetch_sources() {
     cp -r "$work"/headers/usr/include/vulkan/*.h "$work/headers/usr/include/vk_video" "$sfml/extlibs/headers/vulkan/"
     # Where every source came from, for the builds' records.
     local archive
-    archive=$(bash tools/lib/debian-system.sh archive-of "$mirror" "$apt_dir/lists")
+    archive=$(bash tools/lib/debian-system.sh archive-of "$mirror" "$lists")
     {
         echo "Static-Libraries-Archive: $archive"
         echo "Static-Libraries-Sources:"
