@@ -158,9 +158,11 @@ cannot_start() {
         DISPLAY=$display env "$@" wine "$exe" 2>"$scratch/$name.stderr" || code=$?
         echo "$code" >"$scratch/$name.status"
     ) &
-    # The game's own window has the same title and class, but Return does not end the game.
+    # The game's own window has the same title and class, but Return does not end
+    # the game: where it opens (OpenGL 1.1), it has closed before the words are written.
     message_box() {
         local window
+        grep -qF "$reason" "$scratch/$name.stderr" 2>/dev/null || return 1
         for window in $(DISPLAY=$display xdotool search --onlyvisible --classname '^velbora\.exe$' 2>/dev/null || true); do
             if [ "$(DISPLAY=$display xdotool getwindowname "$window")" = Velbora ]; then box=$window; fi
         done

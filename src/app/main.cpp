@@ -26,6 +26,15 @@ int main()
     const unsigned int windowSize = static_cast<unsigned int>(kBoardSize);
     sf::RenderWindow window =
         openWindow(windowSize, windowSize, 32, "Velbora", sf::Style::Default, sf::ContextSettings{0, 0, 0, 2, 0});
+
+    // SFML opens the window whatever OpenGL version it gets: say plainly where that falls short
+    const StartupCheck opened = checkOpenedWindow(startup, window.getSettings());
+    if (!opened.reason.empty())
+    {
+        window.close();
+        reportCannotStart(opened);
+        return 1;
+    }
     centreOnScreen(window);
 
     // A held key's repeats must never reach the game as releases

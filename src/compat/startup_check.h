@@ -1,8 +1,12 @@
 #pragma once
 
-// What the game needs from the system before it opens its window: a display
-// and OpenGL 2.0. SFML crashes, aborts or stops on a raw X error where either
-// is missing, so the game looks first and can say plainly what is wrong.
+// What the game needs from the system: a display, 24-bit colour and OpenGL
+// 2.0. SFML crashes, aborts or stops on a raw X error where a display, its
+// colours or any OpenGL context is missing, so the game looks first; the
+// OpenGL version it reads from SFML's own window once open. Either way it can
+// say plainly what is wrong.
+
+#include <SFML/Window/ContextSettings.hpp>
 
 #include <string>
 
@@ -20,7 +24,12 @@ struct StartupCheck
     bool othersPrinted = false;
 };
 
+// Before SFML opens the game's window.
 StartupCheck checkStartup();
+
+// Once SFML's window is open, with the context SFML `made` for it: the
+// startup check, with a reason where that context cannot draw the game.
+StartupCheck checkOpenedWindow(const StartupCheck& startup, const sf::ContextSettings& made);
 
 // Tells the player why the game cannot start: on standard error and, where the
 // system shows no terminal to a program started from its menu, in a message box.

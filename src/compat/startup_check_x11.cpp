@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -32,16 +31,13 @@ constexpr int kGlxDoubleBuffer = 5;
 constexpr int kGlxRedSize = 8;
 constexpr int kGlxGreenSize = 9;
 constexpr int kGlxBlueSize = 10;
-constexpr unsigned int kGlVersion = 0x1F02;
 
 struct Glx
 {
     Bool (*queryExtension)(Display*, int*, int*);
     XVisualInfo* (*chooseVisual)(Display*, int, int*);
     GlxContext (*createContext)(Display*, XVisualInfo*, GlxContext, Bool);
-    Bool (*makeCurrent)(Display*, ::Window, GlxContext);
     void (*destroyContext)(Display*, GlxContext);
-    const unsigned char* (*getString)(unsigned int);
 };
 
 template <typename Function> bool load(void* library, const char* name, Function& function)
@@ -147,47 +143,28 @@ std::string noDisplay()
            "Start the game from a graphical desktop session, or set DISPLAY to the X display to play on.";
 }
 
-// Makes an OpenGL context current on a small unmapped window and reads its
-// version: what SFML does first when it opens the game's window.
+// Makes an OpenGL context as SFML will for the game's window: where the
+// server refuses it (indirect GLX) or Mesa has no driver, SFML ends on the X error.
 std::string tryOpenGL(Display* display, const Glx& glx)
 {
-    const int screen = DefaultScreen(display);
     int attributes[] = {kGlxRgba, kGlxDoubleBuffer, kGlxRedSize, 8, kGlxGreenSize, 8, kGlxBlueSize, 8, 0 /* None */};
-    XVisualInfo* visual = glx.chooseVisual(display, screen, attributes);
+    XVisualInfo* visual = glx.chooseVisual(display, DefaultScreen(display), attributes);
     if (!visual)
         return "OpenGL offers no 24-bit colour visual on this display";
-
-    const ::Window root = RootWindow(display, screen);
-    XSetWindowAttributes windowAttributes{};
-    windowAttributes.colormap = XCreateColormap(display, root, visual->visual, AllocNone);
-    const ::Window window = XCreateWindow(display, root, 0, 0, 1, 1, 0, visual->depth, InputOutput, visual->visual,
-                                          CWColormap | CWBorderPixel, &windowAttributes);
     GlxContext context = glx.createContext(display, visual, nullptr, True);
     XSync(display, False);
-
-    std::string problem;
-    if (!context || xErrorsSeen > 0)
-        problem = "OpenGL made no context there";
-    else if (!glx.makeCurrent(display, window, context))
-        problem = "the OpenGL context could not be used";
-    else
-    {
-        const auto* version = reinterpret_cast<const char*>(glx.getString(kGlVersion));
-        int major = 0;
-        int minor = 0;
-        if (!version || std::sscanf(version, "%d.%d", &major, &minor) != 2)
-            problem = "the OpenGL context tells no version";
-        else if (major < 2)
-            problem = std::string("OpenGL here is version ") + version;
-        glx.makeCurrent(display, 0, nullptr);
-    }
+    const bool made = context && xErrorsSeen == 0;
     if (context)
         glx.destroyContext(display, context);
-    XDestroyWindow(display, window);
-    XFreeColormap(display, windowAttributes.colormap);
     XFree(visual);
     XSync(display, False);
-    return problem;
+    return made ? "" : "OpenGL made no context there";
+}
+
+std::string cannotDraw(Display* display, const std::string& problem)
+{
+    return "Velbora cannot draw on the X display " + std::string(DisplayString(display)) + ": " + problem + ".\n" +
+           kNeedsOpenGL + ", with a DRI driver (on Debian: libgl1 and libgl1-mesa-dri).";
 }
 
 std::string checkDisplay(Display* display)
@@ -206,8 +183,7 @@ std::string checkDisplay(Display* display)
                ": install libGL and Mesa's drivers (on Debian: libgl1 and libgl1-mesa-dri).";
     Glx glx{};
     if (!load(libGL, "glXQueryExtension", glx.queryExtension) || !load(libGL, "glXChooseVisual", glx.chooseVisual) ||
-        !load(libGL, "glXCreateContext", glx.createContext) || !load(libGL, "glXMakeCurrent", glx.makeCurrent) ||
-        !load(libGL, "glXDestroyContext", glx.destroyContext) || !load(libGL, "glGetString", glx.getString))
+        !load(libGL, "glXCreateContext", glx.createContext) || !load(libGL, "glXDestroyContext", glx.destroyContext))
         return std::string("Velbora cannot draw: libGL.so.1 lacks GLX.\n") + kNeedsOpenGL + ".";
 
     int errorBase = 0;
@@ -221,10 +197,7 @@ std::string checkDisplay(Display* display)
     const std::string problem = tryOpenGL(display, glx);
     XSetErrorHandler(previous);
     // libGL stays loaded: SFML uses it next, and Mesa may not be unloaded safely.
-    if (!problem.empty())
-        return "Velbora cannot draw on the X display " + name + ": " + problem + ".\n" + kNeedsOpenGL +
-               ", with a DRI driver (on Debian: libgl1 and libgl1-mesa-dri).";
-    return {};
+    return problem.empty() ? "" : cannotDraw(display, problem);
 }
 
 // The core fonts to write with, best first; a server may lack "fixed", or every font.
@@ -395,6 +368,16 @@ StartupCheck checkStartup()
     std::string reason = checkDisplay(display);
     const bool printed = libraryErrors.release();
     return {reason, display, printed};
+}
+
+StartupCheck checkOpenedWindow(const StartupCheck& startup, const sf::ContextSettings& made)
+{
+    if (made.majorVersion >= 2)
+        return startup;
+    // SFML has warned on standard error that the context falls short of the one asked for.
+    const std::string version = std::to_string(made.majorVersion) + "." + std::to_string(made.minorVersion);
+    return {cannotDraw(static_cast<Display*>(startup.display), "OpenGL here is version " + version), startup.display,
+            true};
 }
 
 void reportCannotStart(const StartupCheck& check)

@@ -96,6 +96,7 @@ struct MessageWindow
     void (*close)(XDriver&);
     // Where the game's standard error goes: read back only where it is kept.
     ErrorOutput errorOutput = ErrorOutput::Kept;
+    std::vector<EnvironmentChange> environment = {};
 };
 
 void PrintTo(const MessageWindow& row, std::ostream* out)
@@ -112,8 +113,13 @@ TEST_P(GameCannotStartWithoutTerminal, ShowsWhyInAWindowAndExitsOneWhenClosed)
     const MessageWindow& row = GetParam();
     VirtualDisplay display(row.server);
     XDriver x(display.name());
-    ChildProcess game(display.name(), gameCommand(), {}, row.errorOutput);
+    ChildProcess game(display.name(), gameCommand(), row.environment, row.errorOutput);
 
+    // The words come before the window; SFML's own, also titled Velbora, has closed by then where it opened.
+    if (row.errorOutput == ErrorOutput::Kept)
+        ASSERT_TRUE(waitUntil([&] { return game.errorOutput().find(row.says) != std::string::npos; }, 20s))
+            << "the game did not say why:\n"
+            << game.errorOutput();
     ASSERT_TRUE(x.waitForGameWindow(20s)) << "no window titled Velbora was shown\n" << game.errorOutput();
     EXPECT_EQ(x.gameWindowTitle(), "Velbora");
     // The whole window shows, with room for a window manager's frame.
@@ -165,6 +171,12 @@ INSTANTIATE_TEST_SUITE_P(
                     MessageWindow{"SixteenBitClosedByReturn", sixteenBit, "runs at 16-bit colour", pressReturn},
                     MessageWindow{"SixteenBitClosedByRequest", sixteenBit, "runs at 16-bit colour", requestClose},
                     MessageWindow{"SixteenBitClosedByEscape", sixteenBit, "runs at 16-bit colour", pressEscape},
+                    MessageWindow{"OpenGLOlderThan2ClosedByReturn",
+                                  desktop,
+                                  "OpenGL here is version 1.1",
+                                  pressReturn,
+                                  ErrorOutput::Kept,
+                                  {{"MESA_GL_VERSION_OVERRIDE", "1.1"}}},
                     MessageWindow{"NoFontClosedBySpace", withoutGlxOrFonts, "has no GLX extension", pressSpace},
                     MessageWindow{"TinyScreenClosedBySpace", tinyScreen, "has no GLX extension", pressSpace},
                     MessageWindow{"SmallScreenClosedByReturn", smallScreen, "has no GLX extension", pressReturn},
