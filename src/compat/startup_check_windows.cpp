@@ -222,7 +222,7 @@ std::string check()
     const bool screenKnown = EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &screen);
     if (screenKnown && screen.dmBitsPerPel < 24)
         return "Velbora cannot show its colours: the screen runs at " + std::to_string(screen.dmBitsPerPel) +
-               "-bit colour.\nThe game needs 24-bit colour: set the display to 32-bit colour, and turn off "
+               "-bit colour.\nSet the display to 32-bit colour, and turn off "
                "\"Reduced color mode\" in the game's Properties, under Compatibility.";
 
     const std::string problem = tryOpenGL(screenKnown ? static_cast<int>(screen.dmBitsPerPel) : kWindowColourBits);
