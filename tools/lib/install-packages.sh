@@ -18,7 +18,7 @@ screenshot_packages=("${e2e_packages[@]}" netpbm)
 # The Windows files are built in a Debian system of their own (tools/build-windows.sh);
 # here their headers and resources are read.
 windows_packages=(binutils-mingw-w64-x86-64 icoutils)
-wine_packages=(wine wine64 x11-utils xdotool)
+wine_packages=(wine wine64 x11-utils xdotool inotify-tools)
 # The install test checks the arm64 package with the same tools as the native one.
 arm64_packages=(cmake make g++-aarch64-linux-gnu qemu-user-static mmdebstrap dpkg-dev file lintian
     desktop-file-utils devscripts appstream mandoc)
