@@ -229,15 +229,18 @@ small_screen() {
             [ -n "$window" ]
         }
         wait_for 60 game_window || fail "no game window in 60 s: $(cat "$scratch/small.stderr")"
-        geometry=$(small xwininfo -id "$window")
-        x=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$geometry")
-        y=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$geometry")
-        width=$(sed -n 's/^ *Width: *//p' <<<"$geometry")
-        height=$(sed -n 's/^ *Height: *//p' <<<"$geometry")
+        # The game moves its window once it is open: the place is awaited.
+        placed() {
+            geometry=$(small xwininfo -id "$window")
+            x=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$geometry")
+            y=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$geometry")
+            width=$(sed -n 's/^ *Width: *//p' <<<"$geometry")
+            height=$(sed -n 's/^ *Height: *//p' <<<"$geometry")
+            # The caption and the frame's edge, above the client area, on the screen
+            [ "$y" -ge 20 ] && [ "$y" -le 60 ] && [ "$x" -ge 0 ]
+        }
+        wait_for 10 placed || fail "the client area's top-left corner is at $x,$y: the title bar is not on the screen"
         [ "$width x $height" = "600 x 600" ] || fail "the client area is $width x $height, not 600 x 600"
-        # The caption and the frame's edge, above the client area, on the screen
-        [ "$y" -ge 20 ] && [ "$y" -le 60 ] || fail "the client area's top is at y = $y: the title bar is not on the screen"
-        [ "$x" -ge 0 ] || fail "the window's left edge is at x = $x"
         echo "640 x 480: the client area, 600 x 600, at $x,$y; the title bar above it on the screen"
     ) || status=$?
     WINEPREFIX=$scratch/wine-small wineserver -k || true
@@ -328,7 +331,7 @@ ends_with() {
 uninstallers_run() {
     local pid
     for pid in $(pgrep -f '_[?]=' || true); do
-        if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then return 0; fi
+        if tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX"; then return 0; fi
     done
     return 1
 }
@@ -685,7 +688,7 @@ leftover_uninstaller() {
 step "uninstaller: one left in an unregistered folder" leftover_uninstaller || true
 
 # 6. Two builds of this source, in fresh trees at other paths, give the same
-# velbora.exe and the same zip.
+# velbora.exe, the same zip and the same installer.
 build_twice() {
     local tree
     for tree in first/velbora second/tree/velbora; do
@@ -694,6 +697,7 @@ build_twice() {
     done
     same_bytes "$scratch"/{first,second/tree}/velbora/build-windows/velbora.exe
     same_bytes "$scratch"/{first,second/tree}/velbora/build-windows/"$name.zip"
+    same_bytes "$scratch"/{first,second/tree}/velbora/build-windows/"$name.exe"
 }
 [ -n "${VELBORA_RELEASE:-}" ] || step "reproducible executable and zip" build_twice || true
 exit "$failed"
