@@ -699,5 +699,5 @@ build_twice() {
     same_bytes "$scratch"/{first,second/tree}/velbora/build-windows/"$name.zip"
     same_bytes "$scratch"/{first,second/tree}/velbora/build-windows/"$name.exe"
 }
-[ -n "${VELBORA_RELEASE:-}" ] || step "reproducible executable and zip" build_twice || true
+[ -n "${VELBORA_RELEASE:-}" ] || step "reproducible executable, zip and installer" build_twice || true
 exit "$failed"
