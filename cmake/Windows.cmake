@@ -50,64 +50,36 @@ install(FILES ${VELBORA_NOTICES} DESTINATION .)
 # The zip's timestamps, as the Debian package's.
 include(cmake/SourceDateEpoch.cmake)
 
-# The installer's Uninstall.exe, which refuses while the game runs before it
-# starts NSIS's uninstaller (NSIS's own would end with status 0 at once).
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME Velbora)
+set(CPACK_PACKAGE_VENDOR "Velbora developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Small arcade game: steer a tile clear of a hazard")
+# The zip's and the installer's name
+set(velbora_package_name velbora-${PROJECT_VERSION}-windows-x64)
+set(CPACK_PACKAGE_FILE_NAME ${velbora_package_name})
+set(CPACK_STRIP_FILES ON)
+
+include(CPack)
+
+# The installer, cmake/windows/velbora.nsi, with what the zip holds: the files
+# as installed, stripped, and their names, listed from that folder.
 find_program(VELBORA_MAKENSIS makensis)
 if(NOT VELBORA_MAKENSIS)
     message(FATAL_ERROR "The Windows installer needs makensis (on Debian: nsis)")
 endif()
-add_custom_command(OUTPUT Uninstall.exe
-                   COMMAND ${VELBORA_MAKENSIS} -V2 -DOUTFILE=${CMAKE_CURRENT_BINARY_DIR}/Uninstall.exe
-                           -DICON=${CMAKE_CURRENT_BINARY_DIR}/velbora.ico ${PROJECT_SOURCE_DIR}/cmake/windows/uninstall.nsi
-                   DEPENDS ${PROJECT_SOURCE_DIR}/cmake/windows/uninstall.nsi ${CMAKE_CURRENT_BINARY_DIR}/velbora.ico
+set(velbora_installer ${CMAKE_CURRENT_BINARY_DIR}/${velbora_package_name}.exe)
+set(velbora_installer_files ${CMAKE_CURRENT_BINARY_DIR}/installer-files)
+add_custom_command(OUTPUT ${velbora_installer}
+                   COMMAND ${CMAKE_COMMAND} -E rm -rf ${velbora_installer_files}
+                   COMMAND ${CMAKE_COMMAND} --install ${CMAKE_CURRENT_BINARY_DIR} --prefix ${velbora_installer_files} --strip
+                   COMMAND ${CMAKE_COMMAND} -DFOLDER=${velbora_installer_files} -DLIST=${velbora_installer_files}.nsh
+                           -P ${PROJECT_SOURCE_DIR}/cmake/windows/InstallerFiles.cmake
+                   COMMAND ${VELBORA_MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} -DFILES=${velbora_installer_files}
+                           -DFILE_LIST=${velbora_installer_files}.nsh -DICON=${CMAKE_CURRENT_BINARY_DIR}/velbora.ico
+                           -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE -DOUTFILE=${velbora_installer}
+                           ${PROJECT_SOURCE_DIR}/cmake/windows/velbora.nsi
+                   DEPENDS velbora ${PROJECT_SOURCE_DIR}/cmake/windows/velbora.nsi
+                           ${PROJECT_SOURCE_DIR}/cmake/windows/InstallerFiles.cmake ${CMAKE_CURRENT_BINARY_DIR}/velbora.ico
+                           ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt ${CMAKE_CURRENT_BINARY_DIR}/README.txt
                    VERBATIM)
-add_custom_target(velbora-uninstall-exe ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/Uninstall.exe)
-
-set(CPACK_GENERATOR ZIP NSIS)
-# Values reach the installer script as written here, quotes included.
-set(CPACK_VERBATIM_VARIABLES ON)
-set(CPACK_PACKAGE_NAME Velbora)
-set(CPACK_PACKAGE_VENDOR "Velbora developers")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Small arcade game: steer a tile clear of a hazard")
-set(CPACK_PACKAGE_FILE_NAME velbora-${PROJECT_VERSION}-windows-x64)
-set(CPACK_PACKAGE_INSTALL_DIRECTORY Velbora)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
-
-# A 64-bit installer into Program Files, a Start-menu entry with the game's
-# icon, and an uninstaller that Windows lists under installed apps.
-# makensis builds a 32-bit installer unless told this; CPACK_NSIS_EXECUTABLE_PRE_ARGUMENTS
-# would split the directive at its space, so it goes into the script instead.
-# CPack gives the installer no version resource: it gets velbora.exe's, here.
-# The files keep no build time of their own, so that every build of a commit
-# gives the same installer.
-set(CPACK_NSIS_DEFINES "  Target amd64-unicode
-  SetDateSave off
-  VIProductVersion ${PROJECT_VERSION}.0
-  VIFileVersion ${PROJECT_VERSION}.0
-  VIAddVersionKey /LANG=1033 ProductName Velbora
-  VIAddVersionKey /LANG=1033 ProductVersion ${PROJECT_VERSION}
-  VIAddVersionKey /LANG=1033 FileVersion ${PROJECT_VERSION}
-  VIAddVersionKey /LANG=1033 FileDescription \"Velbora installer\"
-  VIAddVersionKey /LANG=1033 CompanyName \"Velbora developers\"
-  VIAddVersionKey /LANG=1033 LegalCopyright \"Copyright (c) 2026 the Velbora developers, MIT License\"
-  Caption \"Velbora ${PROJECT_VERSION} Setup\"
-  !define VELBORA_UNINSTALL_EXE \"${CMAKE_CURRENT_BINARY_DIR}/Uninstall.exe\"
-  !include \"${PROJECT_SOURCE_DIR}/cmake/windows/definitions.nsh\"")
-# Every page's title bar and the welcome page name the version being installed.
-set(CPACK_NSIS_WELCOME_TITLE "Welcome to the setup of Velbora ${PROJECT_VERSION}")
-set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
-# NSIS's uninstaller, which Uninstall.exe starts (cmake/windows/uninstall.nsi).
-set(CPACK_NSIS_UNINSTALL_NAME velbora-uninstall)
-set(CPACK_NSIS_PACKAGE_NAME Velbora)
-set(CPACK_NSIS_DISPLAY_NAME Velbora)
-set(CPACK_NSIS_MENU_LINKS velbora.exe Velbora)
-set(CPACK_NSIS_INSTALLED_ICON_NAME velbora.exe)
-set(CPACK_NSIS_MUI_ICON ${CMAKE_CURRENT_BINARY_DIR}/velbora.ico)
-set(CPACK_NSIS_MUI_UNIICON ${CMAKE_CURRENT_BINARY_DIR}/velbora.ico)
-# One install per machine, none removed or replaced under a running game, no
-# newer one replaced unasked, and nothing the install made left behind.
-set(CPACK_NSIS_EXTRA_PREINSTALL_COMMANDS "!include \"${PROJECT_SOURCE_DIR}/cmake/windows/before-install.nsh\"")
-set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "!include \"${PROJECT_SOURCE_DIR}/cmake/windows/after-install.nsh\"")
-set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "!include \"${PROJECT_SOURCE_DIR}/cmake/windows/before-uninstall.nsh\"")
-include(CPack)
+add_custom_target(velbora-installer ALL DEPENDS ${velbora_installer})

@@ -198,12 +198,59 @@ sixteen_bit_colour() {
         wait_for 20 test -s "$scratch/16-bit-display" || fail "Xvfb at 16-bit colour did not start"
         cannot_start 16-bit ":$(cat "$scratch/16-bit-display")" \
             "Velbora cannot show its colours: the screen runs at 16-bit colour." \
-            "The game needs 24-bit colour: set the display to 32-bit colour"
+            "Set the display to 32-bit colour"
     ) || status=$?
     kill "$xvfb"
     return "$status"
 }
 step "16-bit colour: message box and status 1" sixteen_bit_colour || true
+# On a screen smaller than the window with its frame, the window opens with its
+# title bar on the screen, its client area still 600 x 600. Wine's screen is
+# its session's desktop's: this case has a session of its own, in a copy of
+# the prefix (hard links: Wine replaces its files rather than write into
+# them), its desktop process up on the small screen before the game starts.
+# Wine draws no frame without a window manager: the client area lies below
+# where the frame's top is.
+small_screen() {
+    local xvfb window geometry x y width height small_display status=0
+    Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset 3>"$scratch/small-display" 2>/dev/null &
+    xvfb=$!
+    cp -al "$WINEPREFIX" "$scratch/wine-small"
+    (
+        wait_for 20 test -s "$scratch/small-display" || fail "Xvfb at 640 x 480 did not start"
+        small_display=:$(cat "$scratch/small-display")
+        small() { env DISPLAY="$small_display" WINEPREFIX="$scratch/wine-small" "$@"; }
+        small wineserver -p
+        small wine notepad &
+        # shellcheck disable=SC2016 # eval's to expand, on each try
+        wait_for 120 eval 'small xwininfo -root -tree | grep -q Notepad' ||
+            fail "Wine's desktop did not come up on the small screen"
+        small wine "$exe" 2>"$scratch/small.stderr" &
+        game_window() {
+            window=$(small xdotool search --onlyvisible --classname '^velbora\.exe$' 2>/dev/null | head -n1)
+            [ -n "$window" ]
+        }
+        wait_for 60 game_window || fail "no game window in 60 s: $(cat "$scratch/small.stderr")"
+        # The game moves its window once it is open: the place is awaited.
+        placed() {
+            geometry=$(small xwininfo -id "$window")
+            x=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$geometry")
+            y=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$geometry")
+            width=$(sed -n 's/^ *Width: *//p' <<<"$geometry")
+            height=$(sed -n 's/^ *Height: *//p' <<<"$geometry")
+            # The caption and the frame's edge, above the client area, on the screen
+            [ "$y" -ge 20 ] && [ "$y" -le 60 ] && [ "$x" -ge 0 ]
+        }
+        wait_for 10 placed || fail "the client area's top-left corner is at $x,$y: the title bar is not on the screen"
+        [ "$width x $height" = "600 x 600" ] || fail "the client area is $width x $height, not 600 x 600"
+        echo "640 x 480: the client area, 600 x 600, at $x,$y; the title bar above it on the screen"
+    ) || status=$?
+    WINEPREFIX=$scratch/wine-small wineserver -k || true
+    kill "$xvfb"
+    return "$status"
+}
+step "640 x 480 screen: the title bar on it" small_screen || true
+
 # Without a display Windows makes no window, not even a message box: standard
 # error alone says why, and what to do.
 no_display() {
@@ -222,13 +269,16 @@ step "no display: status 1 and the words" no_display || true
 # installed, nothing removed or replaced while the game runs, and nothing left
 # behind by the uninstaller.
 drive=$WINEPREFIX/drive_c
-start_menu="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/Velbora"
+programs="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs"
+start_menu="$programs/Velbora"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velbora'
-# The uninstaller runs from a copy of itself in the user's Temp folder, which
-# Windows removes at its next start (PendingFileRenameOperations): neither is
-# compared. Nor is what Wine itself keeps for the session in its 'Temporary
-# System Parameters' once a program has started.
-files_on_drive() { (cd "$drive" && find . -path './users/*/Temp/*' -prune -o -print | sort); }
+vendor_key='HKLM\Software\Velbora developers\Velbora'
+# The uninstaller removes its folder from a copy of itself in Temp, the user's
+# or, where that cannot be written, Windows', which Windows deletes at its next
+# start (PendingFileRenameOperations): neither is compared. Nor is what Wine
+# itself keeps for the session in its 'Temporary System Parameters' once a
+# program has started.
+files_on_drive() { (cd "$drive" && find . -path './users/*/Temp/*' -prune -o -path './windows/temp/*' -prune -o -print | sort); }
 registry() {
     local hive
     for hive in HKEY_LOCAL_MACHINE HKEY_CURRENT_USER; do
@@ -255,13 +305,76 @@ windows_text() {
         if grep -qv $'\r$' "$file"; then fail "$file has lines without a carriage return"; fi
     done
 }
+# The game's files, as the zip holds them.
+game_files=$(cmake -E tar tf "$zip" | sed -n "s|^$name/||p" | grep -v '/$\|^$' | sort)
 installed_in() {
     local folder=$1 menu=${2:-$start_menu} file
-    for file in velbora.exe LICENSE.txt README.txt THIRD-PARTY-NOTICES.txt Uninstall.exe; do
+    for file in $game_files Uninstall.exe; do
         [ -f "$folder/$file" ] || fail "no $file in $folder"
     done
+    ! compgen -G "$folder/*.partial" >/dev/null || fail "half-written files left in $folder: $(ls "$folder")"
     windows_text "$folder"
     [ -f "$menu/Velbora.lnk" ] || fail "the installer made no Start-menu entry in $menu"
+}
+# TYPE and DATA of VALUE in the uninstall entry.
+entry_value() {
+    wine reg query "$uninstall_key" /v "$1" | tr -d '\r' | sed -n "s/^ *$1 *\(REG_[A-Z]*\) *\(.*\)$/\1 \2/p"
+}
+# The folder the game is registered in, as the uninstall entry has it.
+registered_folder() { entry_value InstallLocation | sed -n 's/^REG_SZ //p'; }
+# Runs COMMAND..., which must end with STATUS.
+ends_with() {
+    local expected=$1 status=0
+    shift
+    "$@" || status=$?
+    [ "$status" = "$expected" ] || fail "$* ended with status $status, not $expected"
+}
+# Whether an uninstaller of this Wine prefix runs: each runs with _?= its folder.
+uninstallers_run() {
+    local pid
+    for pid in $(pgrep -f '_[?]=' || true); do
+        if tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX"; then return 0; fi
+    done
+    return 1
+}
+# Runs the quiet uninstall as Windows has it registered; its status is this one's.
+quiet_uninstall_status() {
+    local command
+    command=$(entry_value QuietUninstallString | sed -n 's/^REG_SZ //p')
+    [ -n "$command" ] || fail "no QuietUninstallString"
+    printf '@%s\r\n@exit /b %%errorlevel%%\r\n' "$command" >"$scratch/quiet-uninstall.bat"
+    wine cmd /c "$(winepath -w "$scratch/quiet-uninstall.bat")"
+}
+# The quiet uninstall must end with status 0; then the copy in Temp that
+# removes its folder must end.
+quiet_uninstall() {
+    ends_with 0 quiet_uninstall_status
+    wait_for 60 eval '! uninstallers_run' || fail "the uninstaller's copy in Temp did not end"
+}
+# Starts COMMAND... in the background and presses Return in the window titled
+# TITLE (Next, I Agree, Install, Finish; Uninstall, Close) until the window has
+# gone and the command has ended, which it must with status 0. (Started from
+# outside its folder, the uninstaller's command ends as its window opens.)
+through_pages() {
+    local title=$1 window shown=""
+    shift
+    rm -f "$scratch/pages.status"
+    (
+        code=0
+        "$@" || code=$?
+        echo "$code" >"$scratch/pages.status"
+    ) &
+    next_page() {
+        window=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | head -n1)
+        if [ -n "$window" ]; then
+            shown=yes
+            xdotool windowfocus --sync "$window" key Return 2>/dev/null || true
+            return 1
+        fi
+        [ -n "$shown" ] && test -s "$scratch/pages.status" && ! uninstallers_run
+    }
+    wait_for 120 next_page || fail "$* did not end in 120 s"
+    [ "$(cat "$scratch/pages.status")" = 0 ] || fail "$* ended with status $(cat "$scratch/pages.status")"
 }
 installed="$drive/Games/Velbora"
 install_twice() {
@@ -278,26 +391,28 @@ install_twice() {
     wine "$installer" /S '/D=C:\Games\Velbora' || fail "the second install ended with status $?"
     installed_in "$installed"
     [ ! -e "$drive/Program Files/Velbora" ] || fail "the first install is still there: $(ls "$drive/Program Files/Velbora")"
-    registered=$(wine reg query "$uninstall_key" /v UninstallString | tr -d '\r' | sed -n 's/.*REG_SZ *//p')
-    [ "$registered" = '"C:\Games\Velbora\Uninstall.exe"' ] || fail "registered uninstaller: $registered"
+    registered=$(entry_value UninstallString)
+    [ "$registered" = 'REG_SZ "C:\Games\Velbora\Uninstall.exe"' ] || fail "registered uninstaller: $registered"
     [ "$(ls "$start_menu")" = "$(printf 'Uninstall.lnk\nVelbora.lnk')" ] || fail "Start menu holds: $(ls "$start_menu")"
     echo "installer: installed twice, one copy left in C:\\Games\\Velbora"
 }
 step "installer: one copy per machine" install_twice || true
 
-# While the installed game runs, played by the e2e driver, its uninstaller,
-# run as Windows has it registered, and the installer both refuse with an
-# error status and change nothing; the game plays on.
+# While the installed game runs, played by the e2e driver, the quiet uninstall
+# as Windows has it registered and the installer both refuse with status 3 and
+# change nothing; the game plays on.
 refuse_while_running() {
     local status=0
-    wine "$installed/Uninstall.exe" /S || status=$?
+    wine "$installed/Uninstall.exe" /S '_?=C:\Games\Velbora' || status=$?
     [ "$status" = 3 ] || fail "the uninstaller ended with status $status under the running game, not 3"
     status=0
     wine "$installer" /S || status=$?
-    [ "$status" -ne 0 ] || fail "the installer went ahead under the running game"
+    [ "$status" = 3 ] || fail "the installer ended with status $status under the running game, not 3"
     same_as installed || fail "a refused uninstall or install changed the above"
 }
 refused_while_playing() {
+    [ "$(entry_value QuietUninstallString)" = 'REG_SZ "C:\Games\Velbora\Uninstall.exe" /S _?=C:\Games\Velbora' ] ||
+        fail "QuietUninstallString is $(entry_value QuietUninstallString)"
     snapshot installed
     export -f refuse_while_running fail files_on_drive registry snapshot same_as
     export drive installed installer scratch
@@ -307,24 +422,17 @@ refused_while_playing() {
 }
 step "installer: refused while the game runs" refused_while_playing || true
 
-# Uninstall.exe in FOLDER hands over to the uninstaller's copy in Temp and
-# returns at once; the copy's end is the uninstall's.
-uninstall_from() {
-    wine "$1/Uninstall.exe" /S
-    uninstalling() { pgrep -f 'velbora-uninstall\.exe' >/dev/null; }
-    wait_for 120 eval '! uninstalling' || fail "the uninstaller did not finish"
-}
 uninstall() {
-    uninstall_from "$installed"
+    quiet_uninstall
     same_as before || fail "the uninstaller left the files or registry entries above behind"
 }
 step "uninstaller: nothing left behind" uninstall || true
 
-# 5. Upgrades, downgrades and reinstalls, as players meet them: the Start-menu
-# folder the player chose is kept by an upgrade and removed whole, with the
-# folders the install made; a newer install is replaced only when the player
-# says so; an install whose folder was deleted by hand is installed again.
-programs="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs"
+# 5. Upgrades, downgrades and reinstalls, as players meet them: an upgrade goes
+# where the game is; the Start-menu folder the player chose is kept by an
+# upgrade and removed whole, with the folders the install made; a newer install
+# is replaced only when the player says so; an install whose folder was
+# deleted by hand, or that was stopped half-way, is installed again where it was.
 IFS=. read -r major minor patch <<<"$version"
 newer_version=$major.$minor.$((patch + 1))
 newer_tree=$scratch/newer/velbora
@@ -358,17 +466,6 @@ step "clang-tidy: the Windows sources" lint_windows_sources || true
 
 # The shortcuts under the Start menu's Programs folder, one a line.
 shortcuts() { (cd "$programs" && find . -name '*.lnk' | sort); }
-# TYPE and DATA of VALUE in the uninstall entry.
-entry_value() {
-    wine reg query "$uninstall_key" /v "$1" | tr -d '\r' | sed -n "s/^ *$1 *\(REG_[A-Z]*\) *\(.*\)$/\1 \2/p"
-}
-# Runs COMMAND..., which must end with STATUS.
-ends_with() {
-    local expected=$1 status=0
-    shift
-    "$@" || status=$?
-    [ "$status" = "$expected" ] || fail "$* ended with status $status, not $expected"
-}
 # The interactive installer at INSTALLER, of VERSION, must ask first whether
 # to replace a newer version, in a box titled with its own version; the
 # player answers No, the box's default button, with Return.
@@ -397,14 +494,16 @@ chosen_start_menu_folder() {
     local expected name type data size
     snapshot clean
     # Where the Start-menu page keeps the player's choice, and a silent run finds it
-    wine reg add 'HKLM\Software\Velbora developers\Velbora' /v 'Start Menu Folder' /d 'Games\Arcade\Velbora' /f ||
+    wine reg add "$vendor_key" /v 'Start Menu Folder' /d 'Games\Arcade\Velbora' /f ||
         fail "the Start-menu folder could not be preset"
     wine "$installer" /S "/D=$folder" || fail "the install failed"
     expected=$(printf './Games/Arcade/Velbora/Uninstall.lnk\n./Games/Arcade/Velbora/Velbora.lnk')
     [ "$(shortcuts)" = "$expected" ] || fail "after the install, the Start menu holds: $(shortcuts)"
-    # The upgrade, into the same folder, leaves one set of shortcuts where the player put them
-    wine "$newer_installer" /S "/D=$folder" || fail "the upgrade failed"
+    # The silent upgrade, given no folder, goes where the game is and leaves one
+    # set of shortcuts where the player put them
+    wine "$newer_installer" /S || fail "the upgrade failed"
     installed_in "$installed_at" "$programs/Games/Arcade/Velbora"
+    [ ! -e "$drive/Program Files/Velbora" ] || fail "the upgrade went to Program Files"
     [ "$(shortcuts)" = "$expected" ] || fail "after the upgrade, the Start menu holds: $(shortcuts)"
     # The uninstall entry: Windows reads the size in KiB, here the folder's give or take a tenth
     size=$(du -s -k --apparent-size "$installed_at" | cut -f1)
@@ -418,8 +517,13 @@ chosen_start_menu_folder() {
             [ "$(entry_value "$name")" = "$type $data" ] || fail "$name is '$(entry_value "$name")', not '$type $data'"
         fi
     done <<ENTRY
+DisplayName REG_SZ Velbora
 DisplayVersion REG_SZ $newer_version
+Publisher REG_SZ Velbora developers
+DisplayIcon REG_SZ $folder\\velbora.exe
 InstallLocation REG_SZ $folder
+UninstallString REG_SZ "$folder\\Uninstall.exe"
+QuietUninstallString REG_SZ "$folder\\Uninstall.exe" /S _?=$folder
 EstimatedSize REG_DWORD
 NoModify REG_DWORD 0x1
 NoRepair REG_DWORD 0x1
@@ -430,11 +534,68 @@ ENTRY
     ends_with 4 wine "$installer" /S "/D=$folder"
     same_as newer || fail "a declined downgrade changed the above"
     # Gone: the game, its shortcuts and Start-menu folders, and the folders the install made
-    uninstall_from "$installed_at"
+    quiet_uninstall
     same_as clean || fail "the uninstaller left the files or registry entries above behind"
-    echo "installer: shortcuts in Games\\Arcade\\Velbora, one set after the upgrade to $newer_version; downgrade declined; all removed"
+    echo "installer: shortcuts in Games\\Arcade\\Velbora, one set after the upgrade to $newer_version in its folder; downgrade declined; all removed"
 }
 step "installer: a chosen Start-menu folder, an upgrade and a downgrade" chosen_start_menu_folder || true
+
+# A player's upgrade through the pages, pressing Return on each, from a folder
+# of their own: the folder page proposes where the game is. Then the Start
+# menu's Uninstall removes it all, started from there, as is the Uninstall of
+# a copy started in its folder, as Explorer starts it.
+interactive_upgrade_and_uninstalls() {
+    snapshot clean
+    wine "$installer" /S '/D=C:\Games\Velbora' || fail "the install failed"
+    through_pages "^Velbora $newer_version Setup" wine "$newer_installer"
+    installed_in "$installed"
+    [ ! -e "$drive/Program Files/Velbora" ] || fail "the upgrade went to Program Files"
+    [ "$(entry_value DisplayVersion)" = "REG_SZ $newer_version" ] || fail "DisplayVersion: $(entry_value DisplayVersion)"
+    through_pages '^Velbora Uninstall' wine start /wait /unix "$start_menu/Uninstall.lnk"
+    same_as clean || fail "the Start menu's Uninstall left the above behind"
+    wine "$installer" /S || fail "the install into Program Files failed"
+    through_pages '^Velbora Uninstall' env -C "$drive/Program Files/Velbora" wine Uninstall.exe
+    same_as clean || fail "the Uninstall started in its folder left the above behind"
+    echo "installer: an interactive upgrade stayed in C:\\Games\\Velbora; uninstalled from the Start menu and from its folder"
+}
+step "installer: an upgrade through the pages, uninstalls from the Start menu and the folder" \
+    interactive_upgrade_and_uninstalls || true
+
+# Velbora 1.1.0's installer, CPack's with its hand-off uninstaller, as players
+# have it: built once from its commit and kept in the cache.
+old_commit=d9d50c7ad9f9c6b06ca97362bb587e45a7c52049
+old_installer=$(cache_dir)/windows-installer-$old_commit.exe
+build_old() {
+    local tree=$scratch/old/velbora
+    [ ! -s "$old_installer" ] || return 0
+    mkdir -p "$tree"
+    git archive "$old_commit" | tar -x -C "$tree" || fail "no commit $old_commit in this clone"
+    (cd "$tree" && SOURCE_DATE_EPOCH=$(git log -1 --format=%ct "$old_commit") bash tools/build-windows.sh) \
+        >"$scratch/old.log" 2>&1 || fail "the 1.1.0 build failed: $(tail "$scratch/old.log")"
+    cp "$tree/build-windows/velbora-1.1.0-windows-x64.exe" "$old_installer.$$"
+    mv "$old_installer.$$" "$old_installer"
+}
+# An upgrade from 1.1.0 installed in a folder of the player's, given no folder:
+# the game stays there with the player's own file, one registration, one set of
+# shortcuts, and 1.1.0's uninstaller gone; the uninstall leaves only that file.
+upgrade_from_1_1_0() {
+    build_old
+    snapshot clean
+    wine "$old_installer" /S '/D=C:\Old\Velbora' || fail "1.1.0's install failed"
+    echo "a save" >"$drive/Old/Velbora/save.dat"
+    wine "$newer_installer" /S || fail "the upgrade failed"
+    installed_in "$drive/Old/Velbora"
+    [ ! -e "$drive/Old/Velbora/velbora-uninstall.exe" ] || fail "1.1.0's uninstaller is left"
+    [ "$(cat "$drive/Old/Velbora/save.dat")" = "a save" ] || fail "the player's file is gone"
+    [ "$(registered_folder)" = 'C:\Old\Velbora' ] || fail "registered in $(registered_folder)"
+    [ "$(shortcuts)" = "$(printf './Velbora/Uninstall.lnk\n./Velbora/Velbora.lnk')" ] || fail "the Start menu holds: $(shortcuts)"
+    quiet_uninstall
+    [ "$(ls "$drive/Old/Velbora")" = save.dat ] || fail "the uninstall left: $(ls "$drive/Old/Velbora")"
+    rm -r "$drive/Old"
+    same_as clean || fail "the uninstaller left the files or registry entries above behind"
+    echo "installer: 1.1.0 in C:\\Old\\Velbora upgraded in place to $newer_version, the player's file kept"
+}
+step "installer: an upgrade from 1.1.0's installer" upgrade_from_1_1_0 || true
 
 # A player deleted the game's folder by hand: the installer replaces what is
 # left of that install, its registration and shortcuts, and installs again.
@@ -445,13 +606,103 @@ reinstall_after_deleted() {
     ends_with 0 wine "$installer" /S
     installed_in "$drive/Program Files/Velbora"
     [ "$(shortcuts)" = "$(printf './Velbora/Uninstall.lnk\n./Velbora/Velbora.lnk')" ] || fail "the Start menu holds: $(shortcuts)"
-    uninstall_from "$drive/Program Files/Velbora"
+    quiet_uninstall
     same_as clean || fail "the uninstaller left the files or registry entries above behind"
 }
 step "installer: installs again after its folder was deleted" reinstall_after_deleted || true
 
+# An install into a folder of the player's, killed as each file, the
+# uninstaller first, is created (inotify tells when, and the watcher kills it
+# there and then), then run again with no folder given: one registered game in
+# that folder, nothing half-written, and an uninstall that leaves nothing.
+killed_then_installed_again() {
+    local file watcher
+    snapshot clean
+    for file in Uninstall.exe $game_files; do
+        mkdir -p "$installed"
+        rm -f "$scratch/installer.pid" "$scratch/killed" "$scratch/watch.log"
+        inotifywait -m -e create --format %f "$installed" 2>"$scratch/watch.log" | while read -r created; do
+            if [ "$created" = "$file.partial" ]; then
+                kill -KILL "$(cat "$scratch/installer.pid")"
+                echo "$created" >"$scratch/killed"
+                break
+            fi
+        done &
+        watcher=$!
+        wait_for 20 grep -q 'Watches established' "$scratch/watch.log" || fail "inotifywait did not start"
+        wine "$installer" /S '/D=C:\Games\Velbora' &
+        echo "$!" >"$scratch/installer.pid"
+        wait "$!" && fail "the installer ended before it wrote $file"
+        test -s "$scratch/killed" || fail "the installer ended before it wrote $file"
+        # The watcher ends at the next event in the folder
+        touch "$installed/watched"
+        rm "$installed/watched"
+        wait "$watcher" || true
+        ends_with 0 wine "$installer" /S
+        installed_in "$installed"
+        [ ! -e "$drive/Program Files/Velbora" ] || fail "killed at $file, the next install went to Program Files"
+        [ "$(registered_folder)" = 'C:\Games\Velbora' ] || fail "killed at $file, registered in $(registered_folder)"
+        quiet_uninstall
+        [ ! -e "$installed" ] || fail "killed at $file, the uninstall left: $(ls "$installed")"
+    done
+    same_as clean || fail "the uninstaller left the files or registry entries above behind"
+    echo "installer: killed as each of Uninstall.exe ${game_files//$'\n'/ } was created, mended by the next run"
+}
+step "installer: killed at each file, then installed again" killed_then_installed_again || true
+
+# Smaller cases: the user's Temp read-only (the uninstaller cannot make the
+# copy of itself that removes its folder: status 2, nothing removed), another
+# program's README.txt in the chosen folder (the game gets a folder of its own
+# there), and an uninstaller left in a folder that Windows no longer lists (it
+# removes its own folder alone).
+read_only_temp() {
+    local temp status=0
+    snapshot clean
+    wine "$installer" /S || fail "the install failed"
+    snapshot installed
+    temp=$(winepath -u "$(wine cmd /c echo %TEMP% | tr -d '\r')")
+    chattr +i "$temp" || fail "$temp could not be made read-only"
+    (ends_with 2 quiet_uninstall_status) || status=$?
+    chattr -i "$temp"
+    [ "$status" = 0 ] || fail "the uninstall under a read-only Temp did not end with status 2"
+    same_as installed || fail "the uninstall under a read-only Temp changed the above"
+    quiet_uninstall
+    same_as clean || fail "the uninstaller left the files or registry entries above behind"
+}
+step "uninstaller: a read-only Temp" read_only_temp || true
+another_programs_file() {
+    snapshot clean
+    mkdir "$drive/Tools"
+    printf 'Another program\r\n' >"$drive/Tools/README.txt"
+    wine "$installer" /S '/D=C:\Tools' || fail "the install failed"
+    installed_in "$drive/Tools/Velbora"
+    [ "$(cat "$drive/Tools/README.txt")" = $'Another program\r' ] || fail "the other program's README.txt was overwritten"
+    [ "$(registered_folder)" = 'C:\Tools\Velbora' ] || fail "registered in $(registered_folder)"
+    quiet_uninstall
+    [ "$(ls "$drive/Tools")" = README.txt ] || fail "the uninstall left in C:\\Tools: $(ls "$drive/Tools")"
+    rm -r "$drive/Tools"
+    same_as clean || fail "the uninstaller left the files or registry entries above behind"
+}
+step "installer: another program's file in the chosen folder" another_programs_file || true
+leftover_uninstaller() {
+    snapshot clean
+    wine "$installer" /S '/D=C:\Games\Velbora' || fail "the first install failed"
+    wine reg delete "$uninstall_key" /f || fail "the uninstall entry could not be deleted"
+    wine reg delete "$vendor_key" /f || fail "the installer's key could not be deleted"
+    wine "$installer" /S || fail "the second install failed"
+    snapshot registered
+    ends_with 0 wine "$installed/Uninstall.exe" /S '_?=C:\Games\Velbora'
+    wait_for 60 eval '! uninstallers_run' || fail "the uninstaller's copy in Temp did not end"
+    [ ! -e "$installed" ] || fail "the unregistered copy is left: $(ls "$installed")"
+    installed_in "$drive/Program Files/Velbora"
+    [ "$(registered_folder)" = 'C:\Program Files\Velbora' ] || fail "registered in $(registered_folder)"
+    quiet_uninstall
+    same_as clean || fail "the uninstaller left the files or registry entries above behind"
+}
+step "uninstaller: one left in an unregistered folder" leftover_uninstaller || true
+
 # 6. Two builds of this source, in fresh trees at other paths, give the same
-# velbora.exe and the same zip.
+# velbora.exe, the same zip and the same installer.
 build_twice() {
     local tree
     for tree in first/velbora second/tree/velbora; do
@@ -460,6 +711,7 @@ build_twice() {
     done
     same_bytes "$scratch"/{first,second/tree}/velbora/build-windows/velbora.exe
     same_bytes "$scratch"/{first,second/tree}/velbora/build-windows/"$name.zip"
+    same_bytes "$scratch"/{first,second/tree}/velbora/build-windows/"$name.exe"
 }
-[ -n "${VELBORA_RELEASE:-}" ] || step "reproducible executable and zip" build_twice || true
+[ -n "${VELBORA_RELEASE:-}" ] || step "reproducible executable, zip and installer" build_twice || true
 exit "$failed"

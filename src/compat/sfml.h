@@ -118,7 +118,8 @@ constexpr std::array<std::size_t, 4> kQuadVertexOfCorner{0, 1, 2, kVerticesPerQu
 sf::RenderWindow openWindow(unsigned int width, unsigned int height, unsigned int bitsPerPixel, const char* title,
                             std::uint32_t style, const sf::ContextSettings& settings);
 
-// Puts the window in the middle of the screen, where SFML leaves it elsewhere.
+// Puts the window in the middle of the screen, where SFML leaves it elsewhere;
+// on Windows with its frame, the title bar on the screen however small.
 void centreOnScreen(sf::Window& window);
 
 // Gives the window a square icon of size x size RGBA pixels; the window keeps a copy.

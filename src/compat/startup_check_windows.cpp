@@ -69,7 +69,7 @@ StartupCheck checkStartup()
     screen.dmSize = sizeof(screen);
     if (EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &screen) && screen.dmBitsPerPel < 24)
         return {"Velbora cannot show its colours: the screen runs at " + std::to_string(screen.dmBitsPerPel) +
-                "-bit colour.\nThe game needs 24-bit colour: set the display to 32-bit colour, and turn off "
+                "-bit colour.\nSet the display to 32-bit colour, and turn off "
                 "\"Reduced color mode\" in the game's Properties, under Compatibility."};
 
     if (!offersOpenGL(window.deviceContext()))

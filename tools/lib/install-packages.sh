@@ -23,7 +23,7 @@ screenshot_packages=("${e2e_packages[@]}" netpbm)
 # here their headers and resources are read.
 windows_packages=(binutils-mingw-w64-x86-64 icoutils)
 # The Windows sources' clang-tidy reads the C++ headers of the Windows compiler.
-wine_packages=(wine wine64 x11-utils xdotool g++-mingw-w64-x86-64-posix clang-tidy clang jq)
+wine_packages=(wine wine64 x11-utils xdotool inotify-tools g++-mingw-w64-x86-64-posix clang-tidy clang jq)
 # The install test checks the arm64 package with the same tools as the native one.
 arm64_packages=(cmake make g++-aarch64-linux-gnu qemu-user-static mmdebstrap dpkg-dev file lintian
     desktop-file-utils devscripts appstream mandoc)
