@@ -7,8 +7,9 @@
 #   COMMAND runs in the checkout's copy instead of `bash tools/test.sh`.
 # The chroot gets the checkout's tracked files as they are in the working tree,
 # uncommitted changes included, and the cache folder, read-write, where its
-# compiler cache and clang-tidy's verdicts are kept for the next run. The minimal base system is kept in
-# /var/cache/velbora/ and made anew when it is a week old. Needs root.
+# compiler cache and clang-tidy's verdicts are kept for the next run. The
+# minimal base system is kept in /var/cache/velbora/ and made anew when it is
+# a week old. Needs root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/lib/common.sh
