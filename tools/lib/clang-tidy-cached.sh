@@ -80,7 +80,8 @@ tidy_key() {
         printf '%s\n%s\n' "$directory" "$command" >>"$input"
         preprocess "$directory" "$command" >>"$input" || return 1
     done < <(commands_of "$file")
-    sha256sum <"$input" | cut -d' ' -f1
+    # Where the checkout lies changes no verdict: a clone elsewhere finds the same keys.
+    sed "s|$top_pattern|@TOP@|g" "$input" | sha256sum | cut -d' ' -f1
 }
 
 # Checks FILE, from the cache where its key is there; records its verdict.
@@ -110,7 +111,8 @@ check_file() {
 
 mapfile -t files < <(jq -r '.[].file' "$database" | sort -u | grep -E "$pattern" || true)
 [ ${#files[@]} -gt 0 ] || fail "no file in $database matches $pattern"
-export database build_dir cache scratch
+top_pattern=$(cd "$here/../.." && pwd | sed 's/[][\\/.*^$|]/\\&/g')
+export database build_dir cache scratch top_pattern
 export -f commands_of preprocess configurations tidy_key check_file
 # Exported arrays do not reach the children: they get the extra arguments as
 # words, and xargs puts the file after them.
