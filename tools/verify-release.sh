@@ -98,6 +98,8 @@ if [ -f "$dir/SHA256SUMS.asc" ]; then
             ERRSIG)
                 if [ "$rc" = 9 ]; then
                     refusals+=("a signature by the key $id, which $keys does not list (No public key)")
+                elif [ "$rc" = 39 ]; then
+                    refusals+=("a signature by the key $id dated before the key was made (Time conflict)")
                 else
                     refusals+=("a signature by the key $id that gpgv cannot check (error $rc)")
                 fi
