@@ -379,7 +379,7 @@ EOF
 # release.sh stopped while it builds leaves the last release of the version
 # as it was, and nothing of the new one.
 interrupted_release_keeps_the_last() {
-    local pid deadline status
+    local pid status
     rm -rf "$scratch/clone"
     git clone -q "$checkout" "$scratch/clone"
     mkdir "$scratch/clone/dist"
@@ -387,12 +387,13 @@ interrupted_release_keeps_the_last() {
     VELBORA_KEYS=$scratch/KEYS setsid bash "$scratch/clone/tools/release.sh" --sign release@example.invalid \
         >"$scratch/out" 2>&1 &
     pid=$!
-    deadline=$((SECONDS + 300))
-    until grep -q '^=== Every other file' "$scratch/out"; do
-        kill -0 "$pid" 2>/dev/null || { cat "$scratch/out"; fail "release.sh ended before it built"; }
-        [ "$SECONDS" -lt "$deadline" ] || { kill -INT -- "-$pid"; fail "release.sh did not start building"; }
-        read -r -t 0.2 <> <(:) || true
-    done
+    # tail ends with release.sh, or after five minutes.
+    if ! grep -q -m1 '^=== Every other file' < <(timeout 300 tail --pid="$pid" -n +1 -f "$scratch/out"); then
+        kill -INT -- "-$pid" 2>/dev/null || true
+        cat "$scratch/out"
+        fail "release.sh did not start building"
+    fi
+    # As Ctrl-C stops it: its whole process group.
     kill -INT -- "-$pid"
     status=0
     wait "$pid" || status=$?

@@ -130,7 +130,7 @@ release_key_refusal() {
         function verdict(kind, validity, expires, f) {
             if (validity == "r") { print "the " kind " " f " is revoked"; found = 1 }
             else if (expires != "" && expires + 0 <= when + 0) {
-                print "the " kind " " f " had expired (at " strftime_utc(expires) ") when it signed"; found = 1
+                print "the " kind " " f " had expired by then (at " strftime_utc(expires) ")"; found = 1
             }
         }
         function strftime_utc(t, cmd, out) {
