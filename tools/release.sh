@@ -11,6 +11,8 @@
 # stays as it was until the new one is complete and signed.
 # Usage: sudo bash tools/release.sh [--sign KEYID]
 set -euo pipefail
+# A function that fails inside $(...) fails its caller too.
+shopt -s inherit_errexit
 [ -z "${VELBORA_KEYS:-}" ] || VELBORA_KEYS=$(realpath "$VELBORA_KEYS")
 cd "$(dirname "$0")/.."
 source tools/lib/common.sh

@@ -31,6 +31,8 @@
 # Usage: [sudo] bash tools/verify-release.sh [--key KEYFILE] [--unsigned] [--no-rebuild] [--mirror URL]
 #            [--keep DIR | --rebuilt DIR] DIR
 set -euo pipefail
+# A function that fails inside $(...) fails its caller too.
+shopt -s inherit_errexit
 
 usage() {
     echo "usage: $0 [--key KEYFILE] [--unsigned] [--no-rebuild] [--mirror URL] [--keep DIR | --rebuilt DIR] DIR" >&2
@@ -162,8 +164,9 @@ tarball=$dir/velbora-$version.tar.gz
 
 # No honest signature is older than the release's own day.
 if [ "$signed" = yes ]; then
-    day=$(tar -xzOf "$tarball" "velbora-$version/CHANGELOG.md" 2>/dev/null |
-        sed -n "s/^## \[${version//./\\.}\] - \([0-9]\{4\}-[0-9][0-9]-[0-9][0-9]\)\$/\1/p" | head -n1)
+    changelog=$(tar -xzOf "$tarball" "velbora-$version/CHANGELOG.md" 2>/dev/null) ||
+        fail "the source tarball holds no velbora-$version/CHANGELOG.md"
+    day=$(sed -n "s/^## \[${version//./\\.}\] - \([0-9]\{4\}-[0-9][0-9]-[0-9][0-9]\)\$/\1/p; T; q" <<<"$changelog")
     [ -n "$day" ] || fail "the source tarball's CHANGELOG.md gives no day for release $version"
     for i in "${!times[@]}"; do
         if [ "${times[$i]}" -lt "$(date -u -d "$day" +%s)" ]; then

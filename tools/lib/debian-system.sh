@@ -34,6 +34,8 @@
 #       read-only, in process namespaces of its own (every process it leaves
 #       is killed with it), and unable to gain privileges again.
 set -euo pipefail
+# A function that fails inside $(...) fails its caller too.
+shopt -s inherit_errexit
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=tools/lib/common.sh
 source "$here/common.sh"

@@ -66,10 +66,9 @@ release_keys_file() {
 # hold that one public key; else the file is refused, saying why.
 release_read_keys() {
     local file=$1 dir=$2 line number=0 named="" owner="" block="" count=0 listing primaries
-    mkdir -p "$dir/gnupg" "$dir/blocks"
-    chmod 700 "$dir/gnupg"
-    : >"$dir/keyring.gpg"
-    : >"$dir/owners"
+    # Its callers test it, so bash's set -e holds in none of its lines: each says what it ends on.
+    mkdir -p "$dir/gnupg" "$dir/blocks" && chmod 700 "$dir/gnupg" || return 1
+    : >"$dir/keyring.gpg" && : >"$dir/owners" || return 1
     while IFS= read -r line || [ -n "$line" ]; do
         number=$((number + 1))
         line=${line%$'\r'}
@@ -91,7 +90,7 @@ release_read_keys() {
             return 1
         fi
     done <"$file"
-    : >"$dir/listing"
+    : >"$dir/listing" || return 1
     for ((number = 1; number <= count; number++)); do
         read -r named owner <"$dir/blocks/$number.named"
         listing=$(gpg --batch --homedir "$dir/gnupg" --with-colons --show-keys "$dir/blocks/$number" 2>/dev/null || true)
@@ -105,16 +104,15 @@ release_read_keys() {
                 "${primaries:-no key gpg can read}" >&2
             return 1
         fi
-        echo "$listing" >>"$dir/listing"
-        echo "$named $owner" >>"$dir/owners"
-        gpg --batch --homedir "$dir/gnupg" --dearmor <"$dir/blocks/$number" >>"$dir/keyring.gpg"
+        echo "$listing" >>"$dir/listing" && echo "$named $owner" >>"$dir/owners" || return 1
+        gpg --batch --homedir "$dir/gnupg" --dearmor <"$dir/blocks/$number" >>"$dir/keyring.gpg" || return 1
     done
 }
 # The primary fingerprints of the release keys in FILE, one a line; fails,
 # saying why, where release_read_keys refuses FILE.
 release_key_fingerprints() {
     local dir status=0
-    dir=$(mktemp -d)
+    dir=$(mktemp -d) || return 1
     release_read_keys "$1" "$dir" || status=$?
     [ "$status" -ne 0 ] || cut -d' ' -f1 "$dir/owners"
     rm -rf "$dir"
