@@ -226,7 +226,7 @@ release_take() {
 # Called on its own, never as `f || ...`, in which bash ignores set -e.
 release_build_debs() {
     local entry=$1 tarball=$2 work=$3 out=$4 buildinfo=$5
-    local suite=${entry%:*} number=${entry#*:} tree root sysroot revision compilers arch deb
+    local suite=${entry%:*} number=${entry#*:} tree root sysroot revision compilers preset deb
     tree=$(release_unpack "$tarball" "$work")
     root=$(mktemp -d "$work/debian-$suite.XXXXXX")
     bash tools/lib/debian-system.sh unpack "$root" "$suite" "${release_system_packages[@]}"
@@ -259,9 +259,9 @@ release_build_debs() {
             gzip -dc "$changelog" | head -n1 | sed 's/^\([^ ]*\) (\([^)]*\)).*/ \1 (= \2)/'
         done | sort -u)" \
         "SOURCE_DATE_EPOCH: unset, from CHANGELOG.md"
-    for arch in amd64 arm64; do
-        deb=velbora_$(release_version_of "$tarball")-${revision}_$arch.deb
-        release_take "$tree/build-deb${arch#amd64}/$deb" "$out/"
+    for preset in deb:amd64 deb-arm64:arm64; do
+        deb=velbora_$(release_version_of "$tarball")-${revision}_${preset#*:}.deb
+        release_take "$tree/build-${preset%:*}/$deb" "$out/"
         release_buildinfo "$deb" "$tarball" "$record" "$buildinfo"
     done
 }
