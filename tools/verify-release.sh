@@ -60,9 +60,21 @@ source tools/lib/common.sh
 source tools/lib/release.sh
 bash tools/lib/install-packages.sh release
 scratch=$(mktemp -d /var/tmp/velbora-verify.XXXXXX)
-# The signature's verdict is the last line, whatever ended the check.
+# The signature's verdict is the last line, whatever ended the check; a
+# rebuild that stops, as any failed command stops it, fails as a file does.
 signature="Signature: not checked: the release failed before it."
-trap 'rm -rf "$scratch"; echo "$signature"' EXIT
+rebuilding=no
+on_exit() {
+    local status=$?
+    rm -rf "$scratch"
+    if [ "$status" -ne 0 ] && [ "$rebuilding" = yes ]; then
+        echo "FAIL: the rebuild failed; see above" >&2
+        status=1
+    fi
+    echo "$signature"
+    exit "$status"
+}
+trap on_exit EXIT
 
 echo "=== Files"
 [ -f "$dir/SHA256SUMS" ] || fail "$dir holds no SHA256SUMS"
@@ -214,7 +226,9 @@ else
     release_check_archive
     echo "=== Rebuilding every file from velbora-$version.tar.gz, in systems from $(bash tools/lib/debian-system.sh mirror)"
     started=$SECONDS
+    rebuilding=yes
     release_build_all "$tarball" "$scratch" "$scratch/rebuilt" "$scratch/buildinfo"
+    rebuilding=no
     echo "Rebuilt in $((SECONDS - started)) s"
     if [ -n "$keep" ]; then
         rm -rf "$keep"
