@@ -488,8 +488,14 @@ changed_tarball_runs_in_the_sandbox() {
     rm -rf "$scratch/changed"
     mkdir "$scratch/changed"
     tar -C "$scratch/changed" -xzf "$scratch/copy/velbora-$version.tar.gz"
-    sed -i "1i file(WRITE \"$canary\" \"written by CMake\")\\nfile(WRITE \"/canary-velbora\" \"written by CMake\")\\nmessage(FATAL_ERROR \"the changed tarball's CMake code ran\")" \
-        "$tree/CMakeLists.txt"
+    {
+        echo "message(STATUS \"the changed tarball's CMake code ran\")"
+        echo "file(WRITE \"$canary\" \"written by CMake\")"
+        echo "file(WRITE \"/canary-velbora\" \"written by CMake\")"
+        echo "message(FATAL_ERROR \"and stops the build\")"
+        cat "$tree/CMakeLists.txt"
+    } >"$scratch/CMakeLists.txt"
+    mv "$scratch/CMakeLists.txt" "$tree/CMakeLists.txt"
     for script in build-portable build-windows; do
         sed -i "2i echo written by $script >\"$canary\"" "$tree/tools/$script.sh"
     done
