@@ -389,12 +389,12 @@ interrupted_release_keeps_the_last() {
     pid=$!
     # tail ends with release.sh, or after five minutes.
     if ! grep -q -m1 '^=== Every other file' < <(timeout 300 tail --pid="$pid" -n +1 -f "$scratch/out"); then
-        kill -INT -- "-$pid" 2>/dev/null || true
+        kill -TERM -- "-$pid" 2>/dev/null || true
         cat "$scratch/out"
         fail "release.sh did not start building"
     fi
-    # As Ctrl-C stops it: its whole process group.
-    kill -INT -- "-$pid"
+    # Its whole process group, as a signal from the terminal or a shutdown reaches it.
+    kill -TERM -- "-$pid"
     status=0
     wait "$pid" || status=$?
     [ "$status" -ne 0 ] || fail "release.sh, interrupted, ended with status 0"
