@@ -48,7 +48,7 @@ if [ -n "$key" ]; then
     keyring=$(mktemp -d)
     trap 'rm -rf "$keyring"' EXIT
     release_read_keys "$keys" "$keyring" || exit 1
-    owner=$(awk -v fpr="$fingerprint" '$1 == fpr { sub(/^[^ ]* /, ""); print; exit }' "$keyring/owners")
+    owner=$(release_key_owner "$keyring" "$fingerprint")
     if [ -z "$owner" ]; then
         echo "$0: $keys does not list the key $(release_spaced_fingerprint "$fingerprint") with its owner;" \
             "a release is signed only with a key that players can find there (docs/releasing.md says how to add one)" >&2

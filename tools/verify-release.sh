@@ -125,7 +125,7 @@ if [ -f "$dir/SHA256SUMS.asc" ]; then
             refusals+=("a signature by the key $id that gpgv does not call valid ($kind)")
             continue
         fi
-        owner=$(awk -v fpr="$primary" '$1 == fpr { sub(/^[^ ]* /, ""); print; exit }' "$scratch/keys/owners")
+        owner=$(release_key_owner "$scratch/keys" "$primary")
         made=$(date -u -d "@$when" +%Y-%m-%dT%H:%M:%SZ)
         refusal=$(release_key_refusal "$scratch/keys/listing" "$fingerprint" "$when")
         [ -n "$refusal" ] || [ "$kind" != REVKEYSIG ] || refusal="gpgv says its key is revoked"

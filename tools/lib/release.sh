@@ -153,11 +153,9 @@ release_spaced_fingerprint() {
     printf '%s %s %s %s %s  %s %s %s %s %s\n' "${f:0:4}" "${f:4:4}" "${f:8:4}" "${f:12:4}" "${f:16:4}" \
         "${f:20:4}" "${f:24:4}" "${f:28:4}" "${f:32:4}" "${f:36:4}"
 }
-# The owner that FILE names on the line of FINGERPRINT; empty if it has none.
+# The owner that the keys read into DIR (release_read_keys) name for FINGERPRINT; empty if none.
 release_key_owner() {
-    local file=$1 spaced
-    spaced=$(release_spaced_fingerprint "$2")
-    awk -v spaced="$spaced  " 'index($0, spaced) == 1 { print substr($0, length(spaced) + 1); exit }' "$file"
+    awk -v fpr="$2" '$1 == fpr { sub(/^[^ ]* /, ""); print; exit }' "$1/owners"
 }
 
 # Unpacks TARBALL into a new folder under WORK and prints the tree's path.
