@@ -218,7 +218,7 @@ if [ -n "$rebuilt" ]; then
     ln -s "$rebuilt/buildinfo" "$scratch/buildinfo"
 else
     [ "$(id -u)" -eq 0 ] || fail "the rebuild needs root, to make and enter the Debian systems; or give --no-rebuild"
-    commit=$(gzip -dc "$tarball" | git get-tar-commit-id || true)
+    commit=$(git get-tar-commit-id < <(gzip -dc "$tarball") || true)
     if [ -n "$commit" ] && [ "$commit" != "$(git rev-parse HEAD 2>/dev/null || true)" ]; then
         echo "NOTE: the release is commit $commit; this checkout, whose recipe rebuilds it, is not:"
         echo "    where a file differs, git checkout $commit and verify again."

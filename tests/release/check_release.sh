@@ -159,7 +159,8 @@ documented_checks_pass() {
     cp "$release_keys" "$scratch/copy/KEYS"
     # shellcheck disable=SC2016 # the backquotes are Markdown's
     fingerprint=$(sed -n 's/.*fingerprint is `\([0-9A-F ]*\)`.*/\1/p' "$release/RELEASE-NOTES.md")
-    commit=$(gzip -dc "$release/velbora-$version.tar.gz" | git get-tar-commit-id)
+    # git reads the first header alone: gzip, cut short, must not fail the case.
+    commit=$(git get-tar-commit-id < <(gzip -dc "$release/velbora-$version.tar.gz"))
     grep -qx "    git checkout $commit" "$release/RELEASE-NOTES.md" ||
         fail "the notes do not name the release's commit, $commit, to verify from"
     if [ -f "$release/SHA256SUMS.asc" ]; then
