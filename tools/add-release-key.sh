@@ -2,7 +2,8 @@
 # Adds a release key, public part only, to KEYS (or FILE): a line with its
 # fingerprint, as gpg prints it, and its owner, then the key in ASCII armour,
 # so that `gpg --import KEYS` reads every key and anyone can compare a
-# signature's fingerprint with the list by eye.
+# signature's fingerprint with the list by eye. Refuses a revoked or expired
+# key, and a FILE that release_read_keys (tools/lib/release.sh) refuses.
 # Usage: bash tools/add-release-key.sh KEYID [FILE]
 set -euo pipefail
 key=${1:?usage: $0 KEYID [FILE]}
@@ -15,8 +16,14 @@ listing=$(gpg --batch --with-colons --list-keys "$key" 2>/dev/null) || fail "gpg
 fingerprint=$(awk -F: '/^pub/ { primary = 1; next } /^fpr/ && primary { print $10 } { primary = 0 }' <<<"$listing")
 [ "$(wc -l <<<"$fingerprint")" -eq 1 ] || fail "$key names several keys; give one's fingerprint"
 owner=$(awk -F: '/^uid/ { print $10; exit }' <<<"$listing")
-if [ -f "$keys" ] && release_key_fingerprints "$keys" | grep -qxF "$fingerprint"; then
-    fail "$keys already holds $fingerprint"
+# Nothing it signs would verify.
+case "$(awk -F: '/^pub/ { print $2; exit }' <<<"$listing")" in
+    r) fail "$key is revoked" ;;
+    e) fail "$key has expired" ;;
+esac
+if [ -f "$keys" ]; then
+    present=$(release_key_fingerprints "$keys") || fail "$keys is not a list of release keys; see above"
+    ! grep -qxF "$fingerprint" <<<"$present" || fail "$keys already holds $fingerprint"
 fi
 {
     echo

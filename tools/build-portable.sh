@@ -5,10 +5,21 @@
 # game asks for nothing newer, with SFML and FreeType built static from
 # Debian's sources (tools/lib/static-libs.sh) and the C++ runtime linked in.
 # What it was built with is recorded in build-portable/buildinfo.
+# With --tree, it builds the source tree TREE (unpacked from a release's
+# source tarball, whose code we trust no more than a download's) in a
+# sandbox (tools/lib/debian-system.sh enter --sandbox), records what it was
+# built with in RECORD, and leaves the tarball in TREE/build-portable.
 # Needs root.
+# Usage: sudo bash tools/build-portable.sh [--tree TREE RECORD]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/lib/common.sh
+
+tree=$PWD record=$PWD/build-portable/buildinfo enter=(--bind "$PWD")
+if [ "${1:-}" = --tree ]; then
+    tree=$(realpath "${2:?usage: $0 [--tree TREE RECORD]}") record=$(realpath -m "${3:?usage: $0 [--tree TREE RECORD]}")
+    enter=(--sandbox "$tree")
+fi
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "$0: needs root, to make and enter the Debian 11 system" >&2
@@ -26,12 +37,14 @@ deps=$(bash tools/lib/static-libs.sh linux-x64 "$root")
 
 # The tarball's timestamps, as the Debian package's (cmake/SourceDateEpoch.cmake):
 # git is not in the Debian 11 system, so the last commit's date is read here;
-# without one, the configure step there takes the newest release's.
-SOURCE_DATE_EPOCH=$(source_date_epoch)
+# without one, the configure step there takes the newest release's. A tree
+# of a source tarball has no git.
+SOURCE_DATE_EPOCH=""
+[ "$tree" != "$PWD" ] || SOURCE_DATE_EPOCH=$(source_date_epoch)
 
 echo "Building the portable game in Debian 11, against $deps"
-bash tools/lib/debian-system.sh enter "$root" --bind "$PWD" --bind "$deps" \
-    env -C "$PWD" SOURCE_DATE_EPOCH="$SOURCE_DATE_EPOCH" deps="$deps" bash -euc '
+bash tools/lib/debian-system.sh enter "$root" "${enter[@]}" --bind "$deps" \
+    env -C "$tree" SOURCE_DATE_EPOCH="$SOURCE_DATE_EPOCH" deps="$deps" bash -euc '
     source tools/lib/common.sh
     # cmake 3.18 here: plain options, no presets.
     cmake -S . -B build-portable -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DVELBORA_PORTABLE=ON \
@@ -49,7 +62,7 @@ bash tools/lib/debian-system.sh enter "$root" --bind "$PWD" --bind "$deps" \
     ls -l "build-portable/$name.tar.gz"
 '
 sources=$(cat "$deps/sources")
-write_build_environment build-portable/buildinfo "$root" . \
+write_build_environment "$record" "$root" "$tree" \
     "Build-System: a minimal Debian 11 (bullseye), amd64: tools/lib/debian-system.sh" \
     "Compiler: $(chroot "$root" g++ --version | head -n1)" \
     "Static-Libraries: $deps" \

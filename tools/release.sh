@@ -5,9 +5,14 @@
 # Windows zip and installer), RELEASE-NOTES.md, in buildinfo/ what each file
 # was built with, SHA256SUMS of them all and with --sign KEYID its signature.
 # Signs only with a key that KEYS holds (or the file VELBORA_KEYS names).
-# Refuses a checkout with changes that are not committed.
+# Refuses a checkout with changes that are not committed, a key that is
+# revoked, expired or cannot sign, and stops at once, with status 5, where
+# the Debian archive cannot be reached. The last release of the version
+# stays as it was until the new one is complete and signed.
 # Usage: sudo bash tools/release.sh [--sign KEYID]
 set -euo pipefail
+# A function that fails inside $(...) fails its caller too.
+shopt -s inherit_errexit
 [ -z "${VELBORA_KEYS:-}" ] || VELBORA_KEYS=$(realpath "$VELBORA_KEYS")
 cd "$(dirname "$0")/.."
 source tools/lib/common.sh
@@ -40,35 +45,47 @@ if [ -n "$key" ]; then
         *$'\n'*) echo "$0: $key names several secret keys; give one's fingerprint" >&2; exit 1 ;;
     esac
     keys=$(release_keys_file)
-    listed=$(release_key_fingerprints "$keys") || exit 1
-    owner=$(release_key_owner "$keys" "$fingerprint")
-    if ! grep -qxF "$fingerprint" <<<"$listed" || [ -z "$owner" ]; then
+    keyring=$(mktemp -d)
+    trap 'rm -rf "$keyring"' EXIT
+    release_read_keys "$keys" "$keyring" || exit 1
+    owner=$(release_key_owner "$keyring" "$fingerprint")
+    if [ -z "$owner" ]; then
         echo "$0: $keys does not list the key $(release_spaced_fingerprint "$fingerprint") with its owner;" \
             "a release is signed only with a key that players can find there (docs/releasing.md says how to add one)" >&2
         exit 1
     fi
+    refusal=$(release_key_refusal "$keyring/listing" "$fingerprint" "$(date +%s)")
+    [ -z "$refusal" ] || { echo "$0: $refusal: no release would verify" >&2; exit 1; }
+    # Before anything is built: a key that cannot sign now would leave an unsigned release.
+    echo "a test of the key $fingerprint" | gpg --batch --local-user "$fingerprint" --detach-sign >/dev/null ||
+        { echo "$0: gpg cannot sign with $(release_spaced_fingerprint "$fingerprint"); see above" >&2; exit 1; }
 fi
+release_check_archive
 
 version=$(release_version .)
 dist=$PWD/dist/velbora-$version
-work=$(mktemp -d /var/tmp/velbora-release.XXXXXX)
-trap 'rm -rf "$work"' EXIT
 records=$(release_build_records "$dist")
-rm -rf "$dist" "$records"
-mkdir -p "$dist"
+# The new release is made beside the last one, which stays whole until the new one is.
+mkdir -p dist
+stage=$(mktemp -d "$PWD/dist/.velbora-$version.new.XXXXXX")
+work=$(mktemp -d /var/tmp/velbora-release.XXXXXX)
+trap 'rm -rf "$work" "$stage" "${keyring:-}"' EXIT
+new=$stage/velbora-$version
+mkdir "$new"
 started=$SECONDS
 
-tarball=$dist/velbora-$version.tar.gz
-echo "=== Source tarball of $(git rev-parse HEAD)"
+tarball=$new/velbora-$version.tar.gz
+commit=$(git rev-parse HEAD)
+echo "=== Source tarball of $commit"
 # Names in git's order, owner and times from the commit; no name or time in the gzip header.
 git archive --format=tar --prefix="velbora-$version/" HEAD | gzip -9n >"$tarball"
 
 echo "=== Every other file, built from the source tarball"
-release_build_all "$tarball" "$work" "$dist" "$dist/buildinfo" "$records" || fail "a build failed; see above"
+release_build_all "$tarball" "$work" "$new" "$new/buildinfo" "$(release_build_records "$new")"
 
-release_notes "$dist" "$version" "$fingerprint" "$owner" >"$dist/RELEASE-NOTES.md"
+release_notes "$new" "$version" "$commit" "$fingerprint" "$owner" >"$new/RELEASE-NOTES.md"
 (
-    cd "$dist"
+    cd "$new"
     expected=$(release_listed_files "$version" | sort)
     present=$(find . -mindepth 1 ! -type d -printf '%P\n' | sort)
     [ "$expected" = "$present" ] || fail "the release holds other files than it should: $(diff <(echo "$expected") <(echo "$present") || true)"
@@ -78,10 +95,19 @@ release_notes "$dist" "$version" "$fingerprint" "$owner" >"$dist/RELEASE-NOTES.m
 
 if [ -n "$key" ]; then
     echo "=== Signing SHA256SUMS with $(release_spaced_fingerprint "$fingerprint")  $owner"
-    gpg --batch --yes --local-user "$fingerprint" --armor --detach-sign --output "$dist/SHA256SUMS.asc" "$dist/SHA256SUMS"
+    gpg --batch --yes --local-user "$fingerprint" --armor --detach-sign --output "$new/SHA256SUMS.asc" "$new/SHA256SUMS"
 else
     echo "=== No --sign KEYID: this release is UNSIGNED; only its checksums can be checked"
 fi
+
+# Complete (and signed where asked): it takes the last one's place, with no
+# signal let in between the moves.
+trap '' INT TERM HUP
+[ ! -e "$dist" ] || mv "$dist" "$stage/last"
+[ ! -e "$records" ] || mv "$records" "$stage/last-build"
+mv "$new" "$dist"
+mv "$(release_build_records "$new")" "$records"
+trap - INT TERM HUP
 
 echo "=== Release $version made in $((SECONDS - started)) s"
 cat "$dist/SHA256SUMS"

@@ -1,41 +1,56 @@
 #!/usr/bin/env bash
-# Checks a release folder that tools/release.sh made: the signature of
-# SHA256SUMS, against the keys in KEYS (or in the file VELBORA_KEYS names, or
-# with --key in KEYFILE alone); each file's checksum, and that the folder
-# holds nothing SHA256SUMS does not list; then rebuilds every file but the
-# source tarball from that tarball, as release.sh builds them, and compares
-# each with SHA256SUMS byte for byte. Names each file that fails; with
-# diffoscope installed, shows how the first rebuilt file differs. A rebuilt
-# file that differs where this rebuild's packages, or its build folder's file
-# system, are not those its buildinfo records cannot be compared: it is named
-# with what differs, never called changed. One rebuilt the same is verified,
-# whatever it was rebuilt with; what differs is named too. The rebuild needs root;
+# Checks a release folder that tools/release.sh made, trusting nothing in it:
+# that it holds regular files alone; the signature of SHA256SUMS, against the
+# keys in KEYS (or in the file VELBORA_KEYS names, or with --key in KEYFILE
+# alone, each read as tools/lib/release.sh's release_read_keys reads KEYS):
+# every signer must be listed, and live (not revoked, not expired) when it
+# signed, on or after the release's day in its CHANGELOG.md; each file's
+# checksum, and that the folder holds nothing SHA256SUMS does not list. Only
+# then, and only if signed (or with --unsigned), it rebuilds every file but
+# the source tarball from that tarball, with this checkout's recipe (never
+# the tarball's), the tarball's code running in sandboxes with no network,
+# and compares each with SHA256SUMS byte for byte. Names each file that
+# fails; with diffoscope installed, shows how the first rebuilt file
+# differs. A rebuilt file that differs where this rebuild's packages, or its
+# build folder's file system, are not those its buildinfo records cannot be
+# compared: it is named with what differs, never called changed. One rebuilt
+# the same is verified, whatever it was rebuilt with. The rebuild needs root;
 # --no-rebuild skips it. --mirror URL makes every rebuild system from that
 # Debian archive in place of this machine's: one of the release's day, such
-# as snapshot.debian.org's, where the archive has moved on since.
-# Exit status: 0 verified; 1 a file failed (changed, missing, unexpected, or a
-# bad signature); 2 usage; 3 unsigned: all else checked, but nothing shows
-# who made the files (0 with --unsigned, which accepts that); 4 cannot
-# compare: every file checked, but some were rebuilt with other packages or
-# on another file system.
-# Usage: [sudo] bash tools/verify-release.sh [--key KEYFILE] [--unsigned] [--no-rebuild] [--mirror URL] DIR
+# as snapshot.debian.org's, where the archive has moved on since. --keep DIR
+# keeps the rebuilt files in DIR/files and their buildinfo in DIR/buildinfo;
+# --rebuilt DIR compares with such a kept rebuild of the same source tarball
+# in place of rebuilding. The last line always says what the signature showed.
+# Exit status, the worst first: 1 the signature is bad or refused, or a file
+# failed (changed, missing, unexpected, a link); 2 usage; 5 the Debian
+# archive cannot be reached: nothing was rebuilt; 3 unsigned: nothing shows
+# who made the files, nothing was rebuilt (with --unsigned: rebuilt, no file
+# differs, but some could not be compared); 4 cannot compare: signed by a
+# live listed key, every file checked, but some were rebuilt with other
+# packages or on another file system; 0 verified (unsigned, with --unsigned).
+# Usage: [sudo] bash tools/verify-release.sh [--key KEYFILE] [--unsigned] [--no-rebuild] [--mirror URL]
+#            [--keep DIR | --rebuilt DIR] DIR
 set -euo pipefail
+# A function that fails inside $(...) fails its caller too.
+shopt -s inherit_errexit
 
 usage() {
-    echo "usage: $0 [--key KEYFILE] [--unsigned] [--no-rebuild] [--mirror URL] DIR" >&2
+    echo "usage: $0 [--key KEYFILE] [--unsigned] [--no-rebuild] [--mirror URL] [--keep DIR | --rebuilt DIR] DIR" >&2
     exit 2
 }
-key="" rebuild=yes accept_unsigned=no
+key="" rebuild=yes accept_unsigned=no keep="" rebuilt=""
 while [ $# -gt 1 ]; do
     case "$1" in
         --key) key=$(realpath "${2:?}"); shift 2 ;;
         --unsigned) accept_unsigned=yes; shift ;;
         --no-rebuild) rebuild=no; shift ;;
         --mirror) export VELBORA_MIRROR=${2:?}; shift 2 ;;
+        --keep) keep=$(realpath -m "${2:?}"); shift 2 ;;
+        --rebuilt) rebuilt=$(realpath "${2:?}"); shift 2 ;;
         *) usage ;;
     esac
 done
-if [ $# -ne 1 ] || [ ! -d "$1" ]; then
+if [ $# -ne 1 ] || [ ! -d "$1" ] || { [ -n "$keep" ] && [ -n "$rebuilt" ]; }; then
     usage
 fi
 dir=$(realpath "$1")
@@ -44,46 +59,98 @@ cd "$(dirname "$0")/.."
 source tools/lib/common.sh
 source tools/lib/release.sh
 bash tools/lib/install-packages.sh release
-[ -f "$dir/SHA256SUMS" ] || fail "$dir holds no SHA256SUMS"
-if [ "$rebuild" = yes ] && [ "$(id -u)" -ne 0 ]; then
-    fail "the rebuild needs root, to make and enter the Debian systems; or give --no-rebuild"
-fi
 scratch=$(mktemp -d /var/tmp/velbora-verify.XXXXXX)
-trap 'rm -rf "$scratch"' EXIT
-mkdir -m 700 "$scratch/gnupg"
-
-# The last word, once every other check has passed.
-verdict() {
-    if [ "$signed" = yes ]; then
-        echo "Release $version in $dir: verified$1"
-        exit 0
+# The signature's verdict is the last line, whatever ended the check; a
+# rebuild that stops, as any failed command stops it, fails as a file does.
+signature="Signature: not checked: the release failed before it."
+rebuilding=no
+on_exit() {
+    local status=$?
+    rm -rf "$scratch"
+    if [ "$status" -ne 0 ] && [ "$rebuilding" = yes ]; then
+        echo "FAIL: the rebuild failed; see above" >&2
+        status=1
     fi
-    echo "Release $version in $dir: every file checked$1, but it is UNSIGNED."
-    echo "Nothing shows who made these files: SHA256SUMS.asc is missing."
-    [ "$accept_unsigned" = yes ] || exit 3
-    exit 0
+    echo "$signature"
+    exit "$status"
 }
+trap on_exit EXIT
+
+echo "=== Files"
+[ -f "$dir/SHA256SUMS" ] || fail "$dir holds no SHA256SUMS"
+# A link could make a listed name read a file of this machine, or of another release.
+links=$(cd "$dir" && find . -mindepth 1 \( -type l -o ! -type d ! -type f \) -printf '%P (not a regular file)\n' -o \
+    -type f -links +1 -printf '%P (a hard link)\n' | sort)
+if [ -n "$links" ]; then
+    awk '{ print "LINK: " $0 }' <<<"$links"
+    fail "the release folder holds links or special files: $(paste -sd';' <<<"$links" | sed 's/;/; /g')"
+fi
+echo "regular files only"
 
 echo "=== Signature"
 keys=${key:-$(release_keys_file)}
-signed=no
+release_read_keys "$keys" "$scratch/keys" || fail "$keys: not a list of release keys; see above"
+signed=no signers=() times=()
 if [ -f "$dir/SHA256SUMS.asc" ]; then
-    # A keyring of those keys alone, so that no other key the user trusts can pass.
-    gpg --batch --quiet --homedir "$scratch/gnupg" --no-default-keyring --keyring "$scratch/release.kbx" \
-        --import "$keys" 2>/dev/null || true
-    gpg --batch --quiet --homedir "$scratch/gnupg" --no-default-keyring --keyring "$scratch/release.kbx" \
-        --export >"$scratch/release.gpg" 2>/dev/null
-    [ -s "$scratch/release.gpg" ] || fail "$keys holds no key to check SHA256SUMS.asc with"
-    gpgv --status-fd 3 --keyring "$scratch/release.gpg" "$dir/SHA256SUMS.asc" "$dir/SHA256SUMS" 3>"$scratch/status" ||
-        fail "SHA256SUMS.asc: no good signature of SHA256SUMS by a key in $keys"
-    fingerprint=$(awk '$2 == "VALIDSIG" { print $NF }' "$scratch/status")
-    echo "SHA256SUMS: good signature by $(release_spaced_fingerprint "$fingerprint")  $(release_key_owner "$keys" "$fingerprint")"
+    gpgv --status-fd 3 --keyring "$scratch/keys/keyring.gpg" "$dir/SHA256SUMS.asc" "$dir/SHA256SUMS" \
+        3>"$scratch/status" 2>"$scratch/gpgv" || true
+    # One line for each signature: what gpgv says of it, its key ID, the
+    # signing key, when it was made, the primary key and ERRSIG's reason.
+    awk '$2 == "NEWSIG" { n++ }
+        $2 ~ /^(GOODSIG|EXPSIG|EXPKEYSIG|REVKEYSIG|BADSIG|ERRSIG)$/ {
+            if (!n) n = 1
+            kind[n] = $2; id[n] = $3; if ($2 == "ERRSIG") rc[n] = $8
+        }
+        $2 == "VALIDSIG" { if (!n) n = 1; fpr[n] = $3; ts[n] = $5; primary[n] = $NF }
+        END { for (i = 1; i <= n; i++) print kind[i], id[i], fpr[i] "-", ts[i] "-", primary[i] "-", rc[i] "-" }' \
+        "$scratch/status" >"$scratch/signatures"
+    refusals=()
+    [ -s "$scratch/signatures" ] || refusals+=("it holds no signature that gpgv can read: $(tr '\n' ' ' <"$scratch/gpgv")")
+    while read -r kind id fingerprint when primary rc; do
+        fingerprint=${fingerprint%-} when=${when%-} primary=${primary%-} rc=${rc%-}
+        case "$kind" in
+            ERRSIG)
+                if [ "$rc" = 9 ]; then
+                    refusals+=("a signature by the key $id, which $keys does not list (No public key)")
+                elif [ "$rc" = 39 ]; then
+                    refusals+=("a signature by the key $id dated before the key was made (Time conflict)")
+                else
+                    refusals+=("a signature by the key $id that gpgv cannot check (error $rc)")
+                fi
+                continue ;;
+            BADSIG) refusals+=("a BAD signature by the key $id: SHA256SUMS is not what it signed"); continue ;;
+            EXPSIG) refusals+=("the signature by the key $id has expired"); continue ;;
+        esac
+        if [ -z "$fingerprint" ] || [ -z "$when" ]; then
+            refusals+=("a signature by the key $id that gpgv does not call valid ($kind)")
+            continue
+        fi
+        owner=$(release_key_owner "$scratch/keys" "$primary")
+        made=$(date -u -d "@$when" +%Y-%m-%dT%H:%M:%SZ)
+        refusal=$(release_key_refusal "$scratch/keys/listing" "$fingerprint" "$when")
+        [ -n "$refusal" ] || [ "$kind" != REVKEYSIG ] || refusal="gpgv says its key is revoked"
+        if [ -n "$refusal" ]; then
+            echo "REFUSED: the signature by $(release_spaced_fingerprint "$primary")  $owner, made $made: $refusal"
+            refusals+=("the signature by $primary, made $made: $refusal")
+            continue
+        fi
+        echo "SHA256SUMS: good signature by $(release_spaced_fingerprint "$primary")  $owner, made $made"
+        signers+=("$(release_spaced_fingerprint "$primary")  $owner") times+=("$when")
+    done <"$scratch/signatures"
+    if [ ${#refusals[@]} -ne 0 ]; then
+        signature="Signature: REFUSED: $(printf '%s; ' "${refusals[@]}" | sed 's/; $//')."
+        fail "SHA256SUMS.asc: $(printf '%s; ' "${refusals[@]}" | sed 's/; $//')"
+    fi
     signed=yes
+    signature="Signature: good, by $(printf '%s; ' "${signers[@]}" | sed 's/; $//'), each listed in $keys and live when it signed."
 else
     echo "UNSIGNED: $dir has no SHA256SUMS.asc"
+    signature="Nothing shows who made these files: SHA256SUMS.asc is missing."
+    [ "$accept_unsigned" = no ] || signature="Nothing shows who made these files: SHA256SUMS.asc is missing (accepted: --unsigned)."
 fi
 
 echo "=== Checksums"
+! grep -q $'\r' "$dir/SHA256SUMS" || fail "SHA256SUMS has CRLF (Windows) line ends, which sha256sum does not read"
 if ! (cd "$dir" && sha256sum --strict -c SHA256SUMS) >"$scratch/sums" 2>&1; then
     cat "$scratch/sums"
     bad=$(sed -n 's/: FAILED.*$//p; s/^sha256sum: \(.*\): No such file or directory$/\1/p' "$scratch/sums" | sort -u)
@@ -105,13 +172,71 @@ if [ -n "$unexpected" ]; then
     sed "s/\$/: not part of release $version/; s/^/UNEXPECTED: /" <<<"$unexpected"
     fail "files that SHA256SUMS does not list: $(paste -sd' ' <<<"$unexpected")"
 fi
+tarball=$dir/velbora-$version.tar.gz
+
+# No honest signature is older than the release's own day.
+if [ "$signed" = yes ]; then
+    changelog=$(tar -xzOf "$tarball" "velbora-$version/CHANGELOG.md" 2>/dev/null) ||
+        fail "the source tarball holds no velbora-$version/CHANGELOG.md"
+    day=$(sed -n "s/^## \[${version//./\\.}\] - \([0-9]\{4\}-[0-9][0-9]-[0-9][0-9]\)\$/\1/p; T; q" <<<"$changelog")
+    [ -n "$day" ] || fail "the source tarball's CHANGELOG.md gives no day for release $version"
+    for i in "${!times[@]}"; do
+        if [ "${times[$i]}" -lt "$(date -u -d "$day" +%s)" ]; then
+            signature="Signature: REFUSED: the signature by ${signers[$i]} is dated before the release's day, $day."
+            fail "SHA256SUMS.asc: the signature by ${signers[$i]} is dated" \
+                "$(date -u -d "@${times[$i]}" +%Y-%m-%dT%H:%M:%SZ), before the release's day in its CHANGELOG.md," \
+                "$day: no honest signature can be"
+        fi
+    done
+fi
+
+# The last word, once every other check has passed.
+verdict() {
+    if [ "$signed" = yes ]; then
+        echo "Release $version in $dir: verified$1"
+        exit 0
+    fi
+    echo "Release $version in $dir: every file checked$1, but it is UNSIGNED."
+    [ "$accept_unsigned" = yes ] || exit 3
+    exit 0
+}
 
 [ "$rebuild" = yes ] || { echo "=== Rebuild skipped (--no-rebuild)"; verdict " (not rebuilt)"; }
+if [ "$signed" = no ] && [ "$accept_unsigned" = no ]; then
+    echo "=== Not rebuilt: the rebuild would run the download's code, which nothing shows to be ours (--unsigned rebuilds it)"
+    verdict " (not rebuilt)"
+fi
 
-echo "=== Rebuilding every file from velbora-$version.tar.gz, in systems from $(bash tools/lib/debian-system.sh mirror)"
-started=$SECONDS
-release_build_all "$dir/velbora-$version.tar.gz" "$scratch" "$scratch/rebuilt" "$scratch/buildinfo" ||
-    fail "the rebuild failed; see above"
+if [ -n "$rebuilt" ]; then
+    echo "=== Comparing with the rebuild kept in $rebuilt"
+    built_from="velbora-$version.tar.gz (SHA256 $(sha256sum <"$tarball" | cut -d' ' -f1))"
+    for name in $(release_files "$version" | tail -n +2); do
+        [ "$(sed -n 's/^Built-From: //p' "$rebuilt/buildinfo/$name.buildinfo" 2>/dev/null)" = "$built_from" ] ||
+            fail "$rebuilt holds no rebuild of $name from this source tarball"
+    done
+    ln -s "$rebuilt/files" "$scratch/rebuilt"
+    ln -s "$rebuilt/buildinfo" "$scratch/buildinfo"
+else
+    [ "$(id -u)" -eq 0 ] || fail "the rebuild needs root, to make and enter the Debian systems; or give --no-rebuild"
+    commit=$(git get-tar-commit-id < <(gzip -dc "$tarball") || true)
+    if [ -n "$commit" ] && [ "$commit" != "$(git rev-parse HEAD 2>/dev/null || true)" ]; then
+        echo "NOTE: the release is commit $commit; this checkout, whose recipe rebuilds it, is not:"
+        echo "    where a file differs, git checkout $commit and verify again."
+    fi
+    release_check_archive
+    echo "=== Rebuilding every file from velbora-$version.tar.gz, in systems from $(bash tools/lib/debian-system.sh mirror)"
+    started=$SECONDS
+    rebuilding=yes
+    release_build_all "$tarball" "$scratch" "$scratch/rebuilt" "$scratch/buildinfo"
+    rebuilding=no
+    echo "Rebuilt in $((SECONDS - started)) s"
+    if [ -n "$keep" ]; then
+        rm -rf "$keep"
+        mkdir -p "$keep"
+        cp -r "$scratch/rebuilt" "$keep/files"
+        cp -r "$scratch/buildinfo" "$keep/buildinfo"
+    fi
+fi
 # What two buildinfo files disagree on of what shapes the bytes: the packages
 # (lines " NAME (= VERSION)") and the build folder's file system, whose folder
 # sizes and order of files CPack writes into the packages.
@@ -152,13 +277,14 @@ while read -r name; do
     fi
     differ+=("$name")
 done < <(release_files "$version")
-echo "Rebuilt in $((SECONDS - started)) s"
 [ ${#differ[@]} -eq 0 ] || fail "rebuilt differently: ${differ[*]} (what each was built with: buildinfo/ in the release)"
 if [ ${#uncompared[@]} -ne 0 ]; then
     echo "Release $version in $dir: CANNOT COMPARE ${uncompared[*]}: this machine built them with other packages,"
     echo "or on another file system, than the release's buildinfo records (named above), so a difference says"
     echo "nothing of the files. Where Debian's archive has moved on since, --mirror with an archive of the"
     echo "release's day (the buildinfo's Archive lines give it) can compare them."
+    # Only a signature tells a record that the archive moved on from one edited to hide a change.
+    [ "$signed" = yes ] || { echo "It is UNSIGNED: nothing shows that those records are the release's own."; exit 3; }
     exit 4
 fi
 verdict ""

@@ -1,21 +1,29 @@
 #!/usr/bin/env bash
-# Checks a release folder that tools/release.sh made, on a copy in a scratch
+# Checks a release folder that tools/release.sh made, on copies in a scratch
 # folder: each file's version; that the commands its notes and the README give
-# check it; that an unsigned copy is not called verified; that a changed byte
-# in any kind of file, or in SHA256SUMS, a file SHA256SUMS does not list, and
-# a signature by a key that is not among the release keys each fail
-# verification, naming what failed; that release.sh refuses a tree with
-# uncommitted changes and a key that the release keys do not hold; that the
-# source tarball, where there is no git, builds the game and passes the unit
-# tests; that a file changed along with its checksum fails the rebuild, named
-# alone, and that one whose buildinfo records other packages and another file
-# system than the rebuild's is named as one that cannot be compared (and one
-# rebuilt the same in spite of them is verified, naming them); and that
-# --mirror makes the rebuild's systems from the archive it names. Needs
-# root, for the rebuilds.
-# Usage: check_release.sh RELEASE_DIR, from the checkout's top folder.
+# check it, and that they send players to the repository's own verifier and
+# keys, naming the release's commit; that an unsigned copy is not called
+# verified, and is not rebuilt without --unsigned; that a changed byte in any
+# kind of file, or in SHA256SUMS, a file SHA256SUMS does not list, a link,
+# CRLF line ends, and a signature by a key that is not among the release
+# keys, or is revoked, or had expired, or is dated before the release's day,
+# or by two keys one of which is not listed, each fail verification, naming
+# what failed; that a keys file whose line names another key is refused;
+# that the tarball's changed code runs only in the rebuild's sandbox; that
+# release.sh refuses a tree with uncommitted changes and a key that the
+# release keys do not hold, or that is revoked or expired, and that one
+# interrupted leaves the last release as it was; that the source tarball,
+# where there is no git, builds the game and passes the unit tests; that a
+# file changed along with its checksum is named alone, and one whose
+# buildinfo records other packages is named as one that cannot be compared,
+# signed, and unsigned leaves status 3; and that an archive that cannot be
+# reached stops the rebuild with a status of its own. The cases that compare
+# rebuilt files judge them on the rebuild that verify-release.sh --keep kept
+# in REBUILT_DIR, building nothing again. Needs root.
+# Usage: check_release.sh RELEASE_DIR REBUILT_DIR, from the checkout's top folder.
 set -euo pipefail
-release=$(realpath "${1:?usage: $0 RELEASE_DIR}")
+release=$(realpath "${1:?usage: $0 RELEASE_DIR REBUILT_DIR}")
+rebuilt=$(realpath "${2:?usage: $0 RELEASE_DIR REBUILT_DIR}")
 source tools/lib/common.sh
 source tools/lib/release.sh
 checkout=$PWD
@@ -33,13 +41,51 @@ version=$(release_version_listed "$release/SHA256SUMS")
 # The newest Debian release's packages stand for all in the cases that spoil one.
 newest_revision=$(release_debian_revision "${release_suites[-1]#*:}")
 
-# Two keys, and a keys file that lists the first alone, as KEYS would.
-for name in release other; do
-    gpg --batch --passphrase '' --quick-gen-key "Velbora $name test key <$name@example.invalid>" ed25519 sign never \
-        2>/dev/null
-    gpg --batch --armor --export "$name@example.invalid" >"$scratch/$name.asc"
+# The release's day, from its changelog: no honest signature is older.
+day=$(tar -xzOf "$release/velbora-$version.tar.gz" "velbora-$version/CHANGELOG.md" |
+    sed -n "s/^## \[$version\] - \([0-9-]*\)\$/\1/p")
+day=$(date -u -d "$day" +%s)
+# gpg's form of a time SECONDS after the start of the release's day.
+after_day() {
+    date -u -d "@$((day + $1))" +%Y%m%dT%H%M%S
+}
+
+# Keys, and a keys file for each that lists it alone, as KEYS would; KEYS
+# lists the first alone. "old" was made ten days before the release's day.
+for name in release other revoked old; do
+    faked=()
+    [ "$name" != old ] || faked=(--faked-system-time "$(after_day -864000)")
+    gpg --batch "${faked[@]}" --passphrase '' --quick-gen-key "Velbora $name test key <$name@example.invalid>" \
+        ed25519 sign never 2>/dev/null
+    bash tools/add-release-key.sh "$name@example.invalid" "$scratch/KEYS-$name" >/dev/null
 done
-bash tools/add-release-key.sh release@example.invalid "$scratch/KEYS" >/dev/null
+cp "$scratch/KEYS-release" "$scratch/KEYS"
+cat "$scratch/KEYS-release" "$scratch/KEYS-other" >"$scratch/KEYS-both"
+# The revoked key's keys file holds its revocation, which its owner's keyring
+# has not: it can still sign, as a thief of the key could.
+revoked=$(gpg --with-colons --list-keys revoked@example.invalid | awk -F: '/^fpr/ { print $10; exit }')
+mkdir -m 700 "$scratch/gnupg-revoked"
+GNUPGHOME=$scratch/gnupg-revoked gpg --batch --quiet --import "$scratch/KEYS-revoked" 2>/dev/null
+sed 's/^:-----/-----/' "$GNUPGHOME/openpgp-revocs.d/$revoked.rev" |
+    GNUPGHOME=$scratch/gnupg-revoked gpg --batch --quiet --import 2>/dev/null
+{
+    grep -m1 '^[0-9A-F]\{4\} ' "$scratch/KEYS-revoked"
+    GNUPGHOME=$scratch/gnupg-revoked gpg --batch --armor --export "$revoked"
+} >"$scratch/KEYS-revoked.new"
+mv "$scratch/KEYS-revoked.new" "$scratch/KEYS-revoked"
+# A key that expired two minutes after the release's day began; its keys file
+# holds it so. Its owner later extends it, in a keyring of its own, and signs
+# after its first expiry: a signature that the keys file's key cannot have made.
+export expiring_home=$scratch/gnupg-expiring
+mkdir -m 700 "$expiring_home"
+GNUPGHOME=$expiring_home gpg --batch --faked-system-time "$(after_day 60)" --passphrase '' \
+    --quick-gen-key "Velbora expiring test key <expiring@example.invalid>" ed25519 sign seconds=120 2>/dev/null
+expiring=$(GNUPGHOME=$expiring_home gpg --with-colons --list-keys expiring@example.invalid | awk -F: '/^fpr/ { print $10; exit }')
+{
+    echo "$(release_spaced_fingerprint "$expiring")  Velbora expiring test key <expiring@example.invalid>"
+    GNUPGHOME=$expiring_home gpg --batch --armor --export "$expiring"
+} >"$scratch/KEYS-expiring"
+GNUPGHOME=$expiring_home gpg --batch --faked-system-time "$(after_day 90)" --quick-set-expire "$expiring" 1y 2>/dev/null
 
 # A fresh copy of the release, unsigned: each case spoils its own.
 fresh_copy() {
@@ -48,9 +94,15 @@ fresh_copy() {
     cp "$release/SHA256SUMS" "$scratch/copy/"
     (cd "$release" && release_listed_files "$version" | xargs -d '\n' cp --parents -t "$scratch/copy")
 }
+# Signs the copy's SHA256SUMS with each KEY named (their test keys), with
+# gpg's OPTIONs first: sign_copy [OPTION...] KEY...
 sign_copy() {
-    gpg --batch --local-user "$1@example.invalid" --armor --detach-sign -o "$scratch/copy/SHA256SUMS.asc" \
-        "$scratch/copy/SHA256SUMS"
+    local options=() users=() name
+    while [[ ${1:-} == --* ]]; do options+=("$1" "$2"); shift 2; done
+    for name in "$@"; do users+=(--local-user "$name@example.invalid"); done
+    rm -f "$scratch/copy/SHA256SUMS.asc"
+    gpg --batch "${options[@]}" "${users[@]}" --armor --detach-sign -o "$scratch/copy/SHA256SUMS.asc" \
+        "$scratch/copy/SHA256SUMS" 2>/dev/null
 }
 # Flips the bits of one byte of FILE, at OFFSET or in its middle.
 change_byte() {
@@ -102,11 +154,15 @@ versions() {
 # in a copy with the release keys beside it as KEYS: they pass, and, signed,
 # gpg names the key whose fingerprint the notes give and the keys list.
 documented_checks_pass() {
-    local doc heading fingerprint
+    local doc heading fingerprint commit
     fresh_copy
     cp "$release_keys" "$scratch/copy/KEYS"
     # shellcheck disable=SC2016 # the backquotes are Markdown's
     fingerprint=$(sed -n 's/.*fingerprint is `\([0-9A-F ]*\)`.*/\1/p' "$release/RELEASE-NOTES.md")
+    # git reads the first header alone: gzip, cut short, must not fail the case.
+    commit=$(git get-tar-commit-id < <(gzip -dc "$release/velbora-$version.tar.gz"))
+    grep -qx "    git checkout $commit" "$release/RELEASE-NOTES.md" ||
+        fail "the notes do not name the release's commit, $commit, to verify from"
     if [ -f "$release/SHA256SUMS.asc" ]; then
         cp "$release/SHA256SUMS.asc" "$scratch/copy/"
         [ -n "$fingerprint" ] || fail "the notes of a signed release give no fingerprint"
@@ -126,7 +182,11 @@ documented_checks_pass() {
             cat "$scratch/out"
             fail "$doc's gpg commands do not name the key $fingerprint"
         fi
-        echo "$doc: its commands check the release"
+        # The verifier they name is the repository's, never the download's.
+        grep -q '^    git clone https://github.com/velbora/velbora' "$doc" ||
+            fail "$doc does not say to verify from a clone of the repository"
+        grep -q '^    sudo bash tools/verify-release.sh ' "$doc" || fail "$doc gives no verify-release.sh command"
+        echo "$doc: its commands check the release, and it sends players to the repository's verifier"
     done <<EOF
 $release/RELEASE-NOTES.md ## Checking a download
 $checkout/README.md ## Download
@@ -188,34 +248,55 @@ changed_checksum_fails() {
 
 # A signed copy verifies against the release keys (the keys file, or the
 # file --key names in its place) and no others: not against the checkout's
-# KEYS, which lists neither test key, nor once SHA256SUMS has changed.
+# KEYS, which lists no test key, nor once SHA256SUMS has changed; a revoked
+# key, one that had expired when it signed, one that signed before the
+# release's day, and a second signer that is not listed are each refused by
+# name; one that expired after it signed still verifies.
 signatures() {
-    local signer want keys status args
-    while read -r signer want keys; do
+    local signers want keys word status args options
+    while read -r signers want keys word; do
         fresh_copy
-        sign_copy "$signer"
+        options=()
+        case "$signers" in
+            expiring-late) options=(--faked-system-time "$(after_day 3600)") ;;
+            expiring-live) options=(--faked-system-time "$(after_day 90)") ;;
+            old) options=(--faked-system-time "$(after_day -86400)") ;;
+        esac
+        if [[ $signers == expiring-* ]]; then
+            GNUPGHOME=$expiring_home sign_copy "${options[@]}" expiring
+        else
+            # shellcheck disable=SC2046 # the signers, one a word
+            sign_copy "${options[@]}" $(tr + ' ' <<<"$signers")
+        fi
         args=()
         case "$keys" in
-            listed) keys=$scratch/KEYS ;;
             KEYS) keys="" ;;
-            *) args=(--key "$scratch/$keys.asc"); keys=$scratch/KEYS ;;
+            --key=*) args=(--key "$scratch/KEYS-${keys#--key=}"); keys=$scratch/KEYS ;;
+            *) keys=$scratch/KEYS-$keys ;;
         esac
         status=0
         VELBORA_KEYS=$keys bash "$checkout/tools/verify-release.sh" --no-rebuild "${args[@]}" "$scratch/copy" \
             >"$scratch/out" 2>&1 || status=$?
-        if [ "$status" -ne "$want" ] || { [ "$want" -ne 0 ] && ! grep '^FAIL: ' "$scratch/out" | grep -qF SHA256SUMS.asc; }; then
+        if [ "$status" -ne "$want" ] || ! tail -n1 "$scratch/out" | grep -q '^Signature: ' ||
+            { [ "$want" -ne 0 ] && ! grep '^FAIL: SHA256SUMS.asc' "$scratch/out" | grep -qF -- "${word//_/ }"; }; then
             cat "$scratch/out"
-            fail "signed by the $signer key, checked against ${args[*]:-${keys:-KEYS}}: status $status, not $want"
+            fail "signed by $signers, checked against ${args[*]:-${keys:-KEYS}}: status $status, not $want, or not '${word//_/ }'"
         fi
-        echo "signed by the $signer key, checked against ${args[*]:-${keys:-KEYS}}: status $status"
+        echo "signed by $signers, checked against ${args[*]:-${keys:-KEYS}}: status $status: $(tail -n1 "$scratch/out")"
     done <<EOF
-release 0 listed
-release 0 release
-release 1 other
-release 1 KEYS
-other 1 listed
-other 1 KEYS
-other 0 other
+release 0 release -
+release 0 --key=release -
+release 1 --key=other No_public_key
+release 1 KEYS No_public_key
+other 1 release No_public_key
+other 1 KEYS No_public_key
+other 0 other -
+release+other 1 release No_public_key
+release+other 0 both -
+revoked 1 revoked is_revoked
+expiring-late 1 expiring had_expired
+expiring-live 0 expiring -
+old 1 old before_the_release's_day
 EOF
     fresh_copy
     sign_copy release
@@ -224,19 +305,63 @@ EOF
     echo "refused: SHA256SUMS changed after signing"
 }
 
-# release.sh signs with no key that the release keys do not list, nor from a
-# keys file that holds a private key, and says so before it builds anything.
+# A keys file whose fingerprint line names another key than the one below
+# it, or with a key under no line, is refused whatever it signed.
+keys_file_lines() {
+    local keys word
+    fresh_copy
+    sign_copy other
+    while read -r keys word; do
+        case "$keys" in
+            another-line) { grep -m1 '^[0-9A-F]\{4\} ' "$scratch/KEYS-release"; sed -n '/^-----BEGIN/,$p' "$scratch/KEYS-other"; } ;;
+            no-line) sed -n '/^-----BEGIN/,$p' "$scratch/KEYS-other" ;;
+        esac >"$scratch/KEYS-$keys"
+        VELBORA_KEYS=$scratch/KEYS-$keys expect_refusal "not a list of release keys" "$scratch/copy"
+        grep -qF "$word" "$scratch/out" || { cat "$scratch/out"; fail "the keys file with $keys is refused without '$word'"; }
+        echo "refused: a keys file with $keys: $(grep -F "$word" "$scratch/out")"
+    done <<EOF
+another-line is not that key
+no-line has no fingerprint line above it
+EOF
+}
+
+# Links in the release folder, and SHA256SUMS with CRLF line ends, are refused by name.
+links_and_line_ends() {
+    local change word
+    while read -r change word; do
+        fresh_copy
+        case "$change" in
+            symlink)
+                rm "$scratch/copy/RELEASE-NOTES.md"
+                ln -s "$release/RELEASE-NOTES.md" "$scratch/copy/RELEASE-NOTES.md"
+                ;;
+            hardlink) ln "$scratch/copy/RELEASE-NOTES.md" "$scratch/hard-link" ;;
+            crlf) sed -i 's/$/\r/' "$scratch/copy/SHA256SUMS" ;;
+        esac
+        expect_refusal "$word" "$scratch/copy"
+        rm -f "$scratch/hard-link"
+        echo "refused: $change: $(grep '^FAIL: ' "$scratch/out")"
+    done <<EOF
+symlink RELEASE-NOTES.md (not a regular file)
+hardlink RELEASE-NOTES.md (a hard link)
+crlf CRLF
+EOF
+}
+
+# release.sh signs with no key that the release keys do not list, nor one
+# revoked or expired, nor from a keys file that holds a private key, and says
+# so before it builds anything.
 unlisted_key_refused() {
-    local keys signer word status
+    local keys home signer word status
     rm -rf "$scratch/clone"
     git clone -q "$checkout" "$scratch/clone"
     gpg --batch --pinentry-mode loopback --passphrase '' --armor --export-secret-keys release@example.invalid \
         >"$scratch/private.asc"
-    while read -r keys signer word; do
+    while read -r keys home signer word; do
         [ "$keys" != KEYS ] || keys=""
         status=0
-        VELBORA_KEYS=$keys bash "$scratch/clone/tools/release.sh" --sign "$signer@example.invalid" >"$scratch/out" 2>&1 ||
-            status=$?
+        GNUPGHOME=$home VELBORA_KEYS=$keys bash "$scratch/clone/tools/release.sh" --sign "$signer@example.invalid" \
+            >"$scratch/out" 2>&1 || status=$?
         if [ "$status" -eq 0 ] || ! grep -qF "$word" "$scratch/out"; then
             cat "$scratch/out"
             fail "release.sh did not refuse the $signer key with ${keys:-KEYS}"
@@ -244,26 +369,62 @@ unlisted_key_refused() {
         [ ! -e "$scratch/clone/dist" ] || fail "release.sh made dist/ where it refused the $signer key"
         echo "refused: the $signer key with ${keys:-KEYS}: $(grep -F "$word" "$scratch/out")"
     done <<EOF
-$scratch/KEYS other does not list
-KEYS release does not list
-$scratch/private.asc release private key
+$scratch/KEYS $GNUPGHOME other does not list
+KEYS $GNUPGHOME release does not list
+$scratch/private.asc $GNUPGHOME release private key
+$scratch/KEYS-revoked $GNUPGHOME revoked is revoked
+$scratch/KEYS-expiring $expiring_home expiring had expired
 EOF
 }
+
+# release.sh stopped while it builds leaves the last release of the version
+# as it was, and nothing of the new one.
+interrupted_release_keeps_the_last() {
+    local pid status
+    rm -rf "$scratch/clone"
+    git clone -q "$checkout" "$scratch/clone"
+    mkdir "$scratch/clone/dist"
+    cp -a "$release" "$scratch/clone/dist/"
+    VELBORA_KEYS=$scratch/KEYS setsid bash "$scratch/clone/tools/release.sh" --sign release@example.invalid \
+        >"$scratch/out" 2>&1 &
+    pid=$!
+    # tail ends with release.sh, or after five minutes.
+    if ! grep -q -m1 '^=== Every other file' < <(timeout 300 tail --pid="$pid" -n +1 -f "$scratch/out"); then
+        kill -TERM -- "-$pid" 2>/dev/null || true
+        cat "$scratch/out"
+        fail "release.sh did not start building"
+    fi
+    # Its whole process group, as a signal from the terminal or a shutdown reaches it.
+    kill -TERM -- "-$pid"
+    status=0
+    wait "$pid" || status=$?
+    [ "$status" -ne 0 ] || fail "release.sh, interrupted, ended with status 0"
+    diff -r "$release" "$scratch/clone/dist/$(basename "$release")" ||
+        fail "the last release changed when release.sh was interrupted"
+    [ -z "$(find "$scratch/clone/dist" -mindepth 1 -maxdepth 1 -name '.*')" ] ||
+        fail "release.sh, interrupted, left: $(ls -A "$scratch/clone/dist")"
+    echo "interrupted while building (status $status): the last release is as it was, and nothing else is left"
+}
+
 # Gives FILE of the copy a new checksum in SHA256SUMS, as a build machine would list it.
 relist() {
     local sum
     sum=$(sha256sum <"$scratch/copy/$1" | cut -d' ' -f1)
     sed -i "s|^[0-9a-f]*  $1\$|$sum  $1|" "$scratch/copy/SHA256SUMS"
 }
-# Runs the whole verification, rebuild included, on the copy: it must end with
-# status WANT and name FILE, and no other, on its verdict's line, which starts with HEAD.
+# The whole verification of the copy, signed by the release key, compared
+# with the verification's rebuild: it must end with status WANT and name
+# FILE, and no other, on its verdict's line, which starts with HEAD.
 expect_rebuild_verdict() {
     local want=$1 head=$2 name=$3 status=0
-    bash "$checkout/tools/verify-release.sh" "$scratch/copy" >"$scratch/out" 2>&1 || status=$?
+    sign_copy release
+    VELBORA_KEYS=$scratch/KEYS bash "$checkout/tools/verify-release.sh" --rebuilt "$rebuilt" "$scratch/copy" \
+        >"$scratch/out" 2>&1 || status=$?
     if [ "$status" -ne "$want" ] || [ "$(grep -c "^$head" "$scratch/out")" -ne 1 ] ||
-        [ "$(grep "^$head" "$scratch/out" | grep -o 'velbora[-_][0-9][^ :]*' | sort -u)" != "$name" ]; then
+        [ "$(grep "^$head" "$scratch/out" | grep -o 'velbora[-_][0-9][^ :]*' | sort -u)" != "$name" ] ||
+        ! tail -n1 "$scratch/out" | grep -q '^Signature: good'; then
         tail -n 40 "$scratch/out"
-        fail "the rebuild of a copy with $name spoilt: status $status, not $want, or '$head' does not name $name alone"
+        fail "the copy with $name spoilt: status $status, not $want, or '$head' does not name $name alone"
     fi
     grep -e '^DIFFERS' -e '^CANNOT COMPARE' -e '^    recorded:' -e '^    here:' -e 'rebuilt the same' -e "^$head" "$scratch/out"
 }
@@ -280,11 +441,13 @@ rebuild_names_a_changed_file() {
 
 # Two files whose buildinfo records another version of a package, and another
 # file system for their build folder, than the rebuilding machine has. One
-# rebuilds differently, as it would there: it cannot be compared, and is not
-# called changed. The other rebuilds the same: it is verified, what differs
-# named.
+# rebuilds differently, as it would there: signed, it cannot be compared,
+# and is not called changed. The other rebuilds the same: it is verified,
+# what differs named. Unsigned, the same copy is not rebuilt and ends 3,
+# and with --unsigned still 3: unsigned, the records prove nothing.
 rebuild_with_other_packages_cannot_compare() {
     local name=velbora_$version-${newest_revision}_arm64.deb same=velbora_$version-${newest_revision}_amd64.deb record
+    local status args
     fresh_copy
     for record in "buildinfo/$name.buildinfo" "buildinfo/$same.buildinfo"; do
         sed -i -e '0,/^ [^ ]* (= / s/^\( [^ ]* (= [^)]*\))/\1+other)/' \
@@ -295,6 +458,17 @@ rebuild_with_other_packages_cannot_compare() {
     done
     change_byte "$scratch/copy/$name"
     relist "$name"
+    for args in "" "--unsigned --rebuilt $rebuilt"; do
+        status=0
+        # shellcheck disable=SC2086 # no option, or three words
+        VELBORA_KEYS=$scratch/KEYS bash "$checkout/tools/verify-release.sh" $args "$scratch/copy" \
+            >"$scratch/out" 2>&1 || status=$?
+        if [ "$status" -ne 3 ] || ! tail -n1 "$scratch/out" | grep -q '^Nothing shows who made these files'; then
+            cat "$scratch/out"
+            fail "unsigned, with the buildinfo edited, ${args:-no option}: status $status, not 3, or unsigned not said last"
+        fi
+        echo "unsigned, the buildinfo edited, ${args:-no option}: status 3: $(tail -n1 "$scratch/out")"
+    done
     expect_rebuild_verdict 4 "Release $version in .*: CANNOT COMPARE" "$name" || return 1
     ! grep -q '^DIFFERS' "$scratch/out" || fail "a file rebuilt with other packages was called changed"
     [ "$(grep -c '^    recorded: .*+other)$' "$scratch/out")" -eq 2 ] ||
@@ -305,19 +479,64 @@ rebuild_with_other_packages_cannot_compare() {
         fail "$same, rebuilt the same with other packages, is not said to be"
 }
 
-# --mirror makes the rebuild's systems from that archive alone: one that
-# cannot be reached fails the rebuild, naming it, and is never verified.
-rebuild_from_another_mirror() {
+# A source tarball whose CMake code and build scripts try to write a file
+# outside the build, listed anew in an unsigned copy: without --unsigned
+# nothing is rebuilt; with it, the changed CMake code runs, in the sandbox
+# alone, and writes nothing outside it.
+changed_tarball_runs_in_the_sandbox() {
+    local tree=$scratch/changed/velbora-$version canary=$scratch/canary status args script
+    fresh_copy
+    rm -rf "$scratch/changed"
+    mkdir "$scratch/changed"
+    tar -C "$scratch/changed" -xzf "$scratch/copy/velbora-$version.tar.gz"
+    {
+        echo "message(STATUS \"the changed tarball's CMake code ran\")"
+        echo "file(WRITE \"$canary\" \"written by CMake\")"
+        echo "file(WRITE \"/canary-velbora\" \"written by CMake\")"
+        echo "message(FATAL_ERROR \"and stops the build\")"
+        cat "$tree/CMakeLists.txt"
+    } >"$scratch/CMakeLists.txt"
+    mv "$scratch/CMakeLists.txt" "$tree/CMakeLists.txt"
+    for script in build-portable build-windows; do
+        sed -i "2i echo written by $script >\"$canary\"" "$tree/tools/$script.sh"
+    done
+    tar -C "$scratch/changed" -cf - "velbora-$version" | gzip -n >"$scratch/copy/velbora-$version.tar.gz"
+    relist "velbora-$version.tar.gz"
+    for args in "" --unsigned; do
+        status=0
+        # shellcheck disable=SC2086 # no option, or one
+        bash "$checkout/tools/verify-release.sh" $args "$scratch/copy" >"$scratch/out" 2>&1 || status=$?
+        if [ -e "$canary" ] || [ -e /canary-velbora ]; then
+            cat "$scratch/out"
+            fail "the changed tarball's code wrote outside its sandbox, ${args:-without --unsigned}"
+        fi
+        if [ -z "$args" ]; then
+            if [ "$status" -ne 3 ] || grep -q -e '^=== Rebuilding' -e 'CMake code ran' "$scratch/out"; then
+                cat "$scratch/out"
+                fail "unsigned, with a changed tarball: status $status, not 3, or rebuilt without --unsigned"
+            fi
+        elif [ "$status" -ne 1 ] || ! grep -q "the changed tarball's CMake code ran" "$scratch/out"; then
+            tail -n 30 "$scratch/out"
+            fail "with --unsigned, the changed tarball's CMake code did not run in the rebuild, or status $status, not 1"
+        fi
+        echo "a changed tarball, unsigned, ${args:-without --unsigned}: status $status, nothing written outside the sandbox"
+    done
+}
+
+# An archive that cannot be reached stops the rebuild at once, with a status
+# of its own and the archive's name, before anything is built.
+rebuild_from_an_unreachable_mirror() {
     local mirror=http://127.0.0.1:9/debian status=0
     fresh_copy
-    bash "$checkout/tools/verify-release.sh" --unsigned --mirror "$mirror" "$scratch/copy" >"$scratch/out" 2>&1 ||
-        status=$?
-    if [ "$status" -ne 1 ] || ! grep -q "^=== Rebuilding .* in systems from $mirror\$" "$scratch/out" ||
-        ! grep -qF "from $mirror; has the archive" "$scratch/out"; then
+    sign_copy release
+    VELBORA_KEYS=$scratch/KEYS bash "$checkout/tools/verify-release.sh" --mirror "$mirror" "$scratch/copy" \
+        >"$scratch/out" 2>&1 || status=$?
+    if [ "$status" -ne 5 ] || ! grep -q "^ARCHIVE UNREACHABLE: $mirror" "$scratch/out" ||
+        grep -q -e '^Making' -e '^Building' -e '^=== Rebuilding' "$scratch/out"; then
         tail -n 20 "$scratch/out"
-        fail "the rebuild from $mirror: status $status, not 1, or the mirror not named"
+        fail "the rebuild from $mirror: status $status, not 5, or the mirror not named, or something built"
     fi
-    grep -e '^===' -e "$mirror" "$scratch/out"
+    grep -e '^ARCHIVE' -e '^Nothing was built' "$scratch/out"
 }
 
 # A clone with a changed tracked file, and one with a new file: each refused.
@@ -355,12 +574,16 @@ step "an unsigned copy is not verified" unsigned_is_not_verified || true
 step "a changed byte names the file" changed_byte_is_named || true
 step "a changed checksum fails" changed_checksum_fails || true
 step "an unlisted file is named" unlisted_file_is_named || true
+step "links and CRLF line ends are refused" links_and_line_ends || true
 step "signatures against the release keys" signatures || true
-step "a key not listed is refused" unlisted_key_refused || true
+step "a keys file's lines name their keys" keys_file_lines || true
+step "a key not listed or live is refused" unlisted_key_refused || true
+step "an interrupted release keeps the last" interrupted_release_keeps_the_last || true
 step "a dirty tree is refused" dirty_tree_refused || true
 step "the source tarball builds and tests" source_tarball_builds || true
+step "a changed tarball runs in the sandbox" changed_tarball_runs_in_the_sandbox || true
 step "the rebuild names a changed file" rebuild_names_a_changed_file || true
 step "another system cannot compare" rebuild_with_other_packages_cannot_compare || true
-step "the rebuild uses --mirror" rebuild_from_another_mirror || true
+step "an unreachable archive stops it" rebuild_from_an_unreachable_mirror || true
 summary "release checks"
 exit "$failed"

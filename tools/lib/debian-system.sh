@@ -26,7 +26,16 @@
 #       path, mounted in a mount namespace of the command's own, so that
 #       nothing is left mounted. COMMAND replaces this script, keeping its
 #       process ID: the end-to-end tests use it as their launcher.
+#   debian-system.sh enter ROOT --sandbox TREE [--bind DIR]... COMMAND...
+#       runs COMMAND, code we did not write (a source tree to rebuild), in a
+#       sandbox it cannot leave: as an unprivileged user that owns TREE, the
+#       one folder it may write besides ROOT's own, with no network, no
+#       /sys, a /dev of null, zero, full, random, urandom and tty, each DIR
+#       read-only, in process namespaces of its own (every process it leaves
+#       is killed with it), and unable to gain privileges again.
 set -euo pipefail
+# A function that fails inside $(...) fails its caller too.
+shopt -s inherit_errexit
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=tools/lib/common.sh
 source "$here/common.sh"
@@ -105,18 +114,48 @@ record_archive() {
     archive_line "$mirror" "$root/var/lib/apt/lists" >"$root/etc/velbora-archive"
 }
 
+# The user a sandbox runs as: nobody, who owns no file of this machine.
+sandbox_user=65534:65534
+
 enter() {
-    local root=${1:?usage: $0 enter ROOT [--x11] [--bind DIR]... COMMAND...} x11=no binds=()
+    local root=${1:?usage: $0 enter ROOT [--x11] [--sandbox TREE] [--bind DIR]... COMMAND...} x11=no binds=()
+    local sandbox=""
     shift
-    if [ "${1:-}" = --x11 ]; then
-        x11=yes
-        shift
-    fi
-    while [ "${1:-}" = --bind ]; do
-        binds+=("$(realpath "$2")")
-        shift 2
+    while :; do
+        case "${1:-}" in
+            --x11) x11=yes; shift ;;
+            --sandbox) sandbox=$(realpath "${2:?}"); shift 2 ;;
+            --bind) binds+=("$(realpath "${2:?}")"); shift 2 ;;
+            *) break ;;
+        esac
     done
-    [ $# -gt 0 ] || { echo "usage: $0 enter ROOT [--x11] [--bind DIR]... COMMAND..." >&2; return 2; }
+    [ $# -gt 0 ] || { echo "usage: $0 enter ROOT [--x11] [--sandbox TREE] [--bind DIR]... COMMAND..." >&2; return 2; }
+    if [ -n "$sandbox" ]; then
+        # No symbolic link is followed: the tree's links may point anywhere.
+        chown -R -h "$sandbox_user" "$sandbox"
+        # shellcheck disable=SC2016 # a script of its own, with its own arguments
+        exec unshare --mount --net --pid --ipc --uts --fork --kill-child bash -euc '
+            root=$1 tree=$2 user=$3 count=$4
+            shift 4
+            mount --make-rprivate /
+            mount -t proc -o nosuid,nodev,noexec proc "$root/proc"
+            mount -t tmpfs -o mode=755,nosuid,size=64k dev "$root/dev"
+            for node in null zero full random urandom tty; do
+                touch "$root/dev/$node"
+                mount --bind "/dev/$node" "$root/dev/$node"
+            done
+            ln -s /proc/self/fd "$root/dev/fd"
+            for dir in "${@:1:$count}"; do
+                mkdir -p "$root/$dir"
+                mount --bind "$dir" "$root/$dir"
+                mount -o remount,bind,ro "$root/$dir"
+            done
+            shift "$count"
+            mkdir -p "$root/$tree"
+            mount --bind "$tree" "$root/$tree"
+            exec setpriv --no-new-privs chroot --userspec="$user" "$root" env HOME=/tmp "$@"
+        ' bash "$root" "$sandbox" "$sandbox_user" "${#binds[@]}" "${binds[@]}" "$@"
+    fi
     # shellcheck disable=SC2016 # a script of its own, with its own arguments
     exec unshare --mount bash -euc '
         root=$1 x11=$2 count=$3
@@ -154,6 +193,6 @@ case "$command" in
     record-archive) record_archive "$@" ;;
     archive-of) archive_line "$@" ;;
     enter) enter "$@" ;;
-    *) echo "usage: $0 mirror | apt-option SUITE | make SUITE [PACKAGE...] | unpack DIR SUITE [PACKAGE...] | archive ROOT | archive-of MIRROR LISTS | enter ROOT [--x11] [--bind DIR]... COMMAND..." >&2
+    *) echo "usage: $0 mirror | apt-option SUITE | make SUITE [PACKAGE...] | unpack DIR SUITE [PACKAGE...] | archive ROOT | archive-of MIRROR LISTS | enter ROOT [--x11] [--sandbox TREE] [--bind DIR]... COMMAND..." >&2
         exit 2 ;;
 esac

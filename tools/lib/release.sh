@@ -59,19 +59,93 @@ release_listed_files() {
 release_keys_file() {
     echo "${VELBORA_KEYS:-$PWD/KEYS}"
 }
-# The primary fingerprints of the public keys in FILE, one a line, as gpg's
-# colon listing gives them; fails when FILE holds a private key.
+# Reads the release keys in FILE into DIR, the one reading of KEYS that
+# every tool shares: DIR/keyring.gpg for gpgv, DIR/listing as gpg's colon
+# listing of those keys, DIR/owners as "FINGERPRINT OWNER" lines. Each key
+# block must sit under a line that names its own primary fingerprint, and
+# hold that one public key; else the file is refused, saying why.
+release_read_keys() {
+    local file=$1 dir=$2 line number=0 named="" owner="" block="" count=0 listing primaries
+    # Its callers test it, so bash's set -e holds in none of its lines: each says what it ends on.
+    mkdir -p "$dir/gnupg" "$dir/blocks" && chmod 700 "$dir/gnupg" || return 1
+    : >"$dir/keyring.gpg" && : >"$dir/owners" || return 1
+    while IFS= read -r line || [ -n "$line" ]; do
+        number=$((number + 1))
+        line=${line%$'\r'}
+        if [ -n "$block" ]; then
+            echo "$line" >>"$block"
+            [ "$line" != "-----END PGP PUBLIC KEY BLOCK-----" ] || block=""
+        elif [[ $line =~ ^(([0-9A-F]{4} ){4}[0-9A-F]{4}  ([0-9A-F]{4} ){4}[0-9A-F]{4})\ \ (.*[^ ].*)$ ]]; then
+            named=${BASH_REMATCH[1]// /} owner=${BASH_REMATCH[4]}
+        elif [ "$line" = "-----BEGIN PGP PUBLIC KEY BLOCK-----" ]; then
+            [ -n "$named" ] || { echo "$file: the key at line $number has no fingerprint line above it" >&2; return 1; }
+            count=$((count + 1))
+            block=$dir/blocks/$count
+            echo "$line" >"$block"
+            echo "$named $owner" >"$dir/blocks/$count.named"
+            named=""
+        elif [[ $line == "-----BEGIN PGP "* ]]; then
+            echo "$file holds at line $number something other than a public key ($line):" \
+                "if it is a private key, remove it and make a new key, as this one is no longer private" >&2
+            return 1
+        fi
+    done <"$file"
+    : >"$dir/listing" || return 1
+    for ((number = 1; number <= count; number++)); do
+        read -r named owner <"$dir/blocks/$number.named"
+        listing=$(gpg --batch --homedir "$dir/gnupg" --with-colons --show-keys "$dir/blocks/$number" 2>/dev/null || true)
+        if grep -q '^sec' <<<"$listing"; then
+            echo "$file holds a private key: remove it, and make a new key, as this one is no longer private" >&2
+            return 1
+        fi
+        primaries=$(awk -F: '/^pub/ { primary = 1; next } /^fpr/ && primary { print $10 } { primary = 0 }' <<<"$listing")
+        if [ "$primaries" != "$named" ]; then
+            echo "$file: the key under the line of $(release_spaced_fingerprint "$named") is not that key but" \
+                "${primaries:-no key gpg can read}" >&2
+            return 1
+        fi
+        echo "$listing" >>"$dir/listing" && echo "$named $owner" >>"$dir/owners" || return 1
+        gpg --batch --homedir "$dir/gnupg" --dearmor <"$dir/blocks/$number" >>"$dir/keyring.gpg" || return 1
+    done
+}
+# The primary fingerprints of the release keys in FILE, one a line; fails,
+# saying why, where release_read_keys refuses FILE.
 release_key_fingerprints() {
-    local file=$1 home listing
-    # A keyring of no one's, so that no key the user holds is listed.
-    home=$(mktemp -d)
-    listing=$(gpg --batch --homedir "$home" --with-colons --show-keys "$file" 2>/dev/null || true)
-    rm -rf "$home"
-    if grep -q '^sec' <<<"$listing"; then
-        echo "$file holds a private key: remove it, and make a new key, as this one is no longer private" >&2
-        return 1
-    fi
-    awk -F: '/^pub/ { primary = 1; next } /^fpr/ && primary { print $10 } { primary = 0 }' <<<"$listing"
+    local dir status=0
+    dir=$(mktemp -d) || return 1
+    release_read_keys "$1" "$dir" || status=$?
+    [ "$status" -ne 0 ] || cut -d' ' -f1 "$dir/owners"
+    rm -rf "$dir"
+    return "$status"
+}
+# What stops the key FINGERPRINT of a colon LISTING (release_read_keys') from
+# signing at the time SECONDS since 1970: its revocation, or its expiry
+# before then; empty while it is live. FINGERPRINT may be a subkey's: then
+# its primary key's state counts too.
+release_key_refusal() {
+    local listing=$1 fingerprint=$2 when=$3
+    awk -F: -v fpr="$fingerprint" -v when="$when" '
+        function verdict(kind, validity, expires, f) {
+            if (validity == "r") { print "the " kind " " f " is revoked"; found = 1 }
+            else if (expires != "" && expires + 0 <= when + 0) {
+                print "the " kind " " f " had expired by then (at " strftime_utc(expires) ")"; found = 1
+            }
+        }
+        function strftime_utc(t, cmd, out) {
+            cmd = "date -u -d @" t " +%Y-%m-%dT%H:%M:%SZ"; cmd | getline out; close(cmd); return out
+        }
+        /^pub/ { pub_validity = $2; pub_expires = $7; kind = "pub"; next }
+        /^sub/ { sub_validity = $2; sub_expires = $7; kind = "sub"; next }
+        /^fpr/ && kind == "pub" { primary = $10; primaries[primary] = pub_validity ":" pub_expires }
+        /^fpr/ && kind == "sub" { subs[$10] = sub_validity ":" sub_expires; parent[$10] = primary }
+        { kind = "" }
+        END {
+            if (fpr in primaries) { split(primaries[fpr], p, ":"); verdict("key", p[1], p[2], fpr) }
+            else if (fpr in subs) {
+                split(subs[fpr], s, ":"); verdict("subkey", s[1], s[2], fpr)
+                split(primaries[parent[fpr]], p, ":"); if (!found) verdict("key", p[1], p[2], parent[fpr])
+            } else print "no key in the release keys is " fpr
+        }' "$listing"
 }
 # FINGERPRINT in groups of four, as gpg prints it and KEYS writes it.
 release_spaced_fingerprint() {
@@ -79,11 +153,9 @@ release_spaced_fingerprint() {
     printf '%s %s %s %s %s  %s %s %s %s %s\n' "${f:0:4}" "${f:4:4}" "${f:8:4}" "${f:12:4}" "${f:16:4}" \
         "${f:20:4}" "${f:24:4}" "${f:28:4}" "${f:32:4}" "${f:36:4}"
 }
-# The owner that FILE names on the line of FINGERPRINT; empty if it has none.
+# The owner that the keys read into DIR (release_read_keys) name for FINGERPRINT; empty if none.
 release_key_owner() {
-    local file=$1 spaced
-    spaced=$(release_spaced_fingerprint "$2")
-    awk -v spaced="$spaced  " 'index($0, spaced) == 1 { print substr($0, length(spaced) + 1); exit }' "$file"
+    awk -v fpr="$2" '$1 == fpr { sub(/^[^ ]* /, ""); print; exit }' "$1/owners"
 }
 
 # Unpacks TARBALL into a new folder under WORK and prints the tree's path.
@@ -91,8 +163,24 @@ release_key_owner() {
 release_unpack() {
     local tarball=$1 work=$2 dir
     dir=$(mktemp -d "$work/tree.XXXXXX")
-    tar -C "$dir" -xzf "$tarball"
-    echo "$dir/$(basename "$tarball" .tar.gz)"
+    tar -C "$dir" --no-same-owner -xzf "$tarball"
+    realpath "$dir/$(basename "$tarball" .tar.gz)"
+}
+
+# Ends the script with status 5, naming the archive, where the Debian archive
+# that every build system comes from cannot be reached: nothing is built.
+release_check_archive() {
+    local mirror suite=${release_suites[0]%:*} probe
+    mirror=$(bash tools/lib/debian-system.sh mirror)
+    probe=$(mktemp -d)
+    if ! /usr/lib/apt/apt-helper -o APT::Sandbox::User=root -o Acquire::Retries=0 \
+        download-file "${mirror%/}/dists/$suite/InRelease" "$probe/InRelease" >"$probe/log" 2>&1; then
+        echo "ARCHIVE UNREACHABLE: $mirror: $(grep -v '^$' "$probe/log" | tail -n1)" >&2
+        echo "Nothing was built: every build system comes from that archive." >&2
+        rm -rf "$probe"
+        exit 5
+    fi
+    rm -rf "$probe"
 }
 
 # The environment every build of a release runs in: no SOURCE_DATE_EPOCH and
@@ -116,19 +204,36 @@ release_version_of() {
     basename "$1" .tar.gz | sed 's/^velbora-//'
 }
 
+# A file that a build in a sandbox left at PATH, copied to DEST: a regular
+# file reached by no symbolic link, else refused, so that the tree's code
+# cannot make us read or write anything of this machine's. Only once the
+# sandbox has ended, when nothing can change the tree under us.
+release_take() {
+    local path=$1 dest=$2
+    if [ "$(realpath -e -- "$path" 2>/dev/null)" != "$path" ] || [ ! -f "$path" ] || [ -L "$path" ]; then
+        echo "the build left no regular file $path" >&2
+        return 1
+    fi
+    cp -- "$path" "$dest"
+}
+
 # The Debian packages for SUITE:NUMBER, amd64 and arm64, built in a minimal
 # system of that release, arm64 with its cross compiler against an arm64
-# sysroot of the same release; each must be lintian-clean.
+# sysroot of the same release; each must be lintian-clean. The tree's code
+# runs in the sandbox alone.
+# Called on its own, never as `f || ...`, in which bash ignores set -e.
 release_build_debs() {
     local entry=$1 tarball=$2 work=$3 out=$4 buildinfo=$5
-    local suite=${entry%:*} number=${entry#*:} tree root sysroot revision deb
+    local suite=${entry%:*} number=${entry#*:} tree root sysroot revision compilers preset deb
     tree=$(release_unpack "$tarball" "$work")
     root=$(mktemp -d "$work/debian-$suite.XXXXXX")
     bash tools/lib/debian-system.sh unpack "$root" "$suite" "${release_system_packages[@]}"
     sysroot=$(bash tools/lib/arm64-sysroot.sh "$suite")
     revision=$(release_debian_revision "$number")
+    # Asked before the sandbox runs, from the system's own compilers.
+    compilers="$(chroot "$root" g++ --version | head -n1); $(chroot "$root" aarch64-linux-gnu-g++ --version | head -n1)"
     echo "Building the Debian $number packages, $revision, in Debian $suite from $tree"
-    bash tools/lib/debian-system.sh enter "$root" --bind "$tree" --bind "$sysroot" \
+    bash tools/lib/debian-system.sh enter "$root" --sandbox "$tree" --bind "$sysroot" \
         "${release_env[@]}" -C "$tree" VELBORA_DEBIAN_REVISION="$revision" VELBORA_DEBIAN_SUITE="$suite" \
         VELBORA_SYSROOT="$sysroot" bash -euc '
         # The umask Debian builds with, which sets the modes that cpack writes into the package.
@@ -139,52 +244,56 @@ release_build_debs() {
             (cd "build-$preset" && cpack -G DEB >/dev/null)
         done
         lintian --fail-on error,warning build-deb/*.deb build-deb-arm64/*.deb
-    ' || return 1
+    '
     local record=$work/record-$suite sysroot_archive
-    sysroot_archive=$(bash tools/lib/debian-system.sh archive "$sysroot") || return 1
+    sysroot_archive=$(bash tools/lib/debian-system.sh archive "$sysroot")
     write_build_environment "$record" "$root" "$tree" \
         "Build-System: a minimal Debian $number ($suite), amd64: tools/lib/debian-system.sh" \
-        "Compilers: $(chroot "$root" g++ --version | head -n1); $(chroot "$root" aarch64-linux-gnu-g++ --version | head -n1)" \
+        "Compilers: $compilers" \
         "Arm64-Sysroot: $sysroot" \
         "Arm64-Sysroot-Archive: $sysroot_archive" \
         "Arm64-Sysroot-Sources: (unpacked, not installed: source packages, from their changelogs)" \
         "$(for changelog in "$sysroot"/usr/share/doc/*/changelog.Debian.gz; do
             gzip -dc "$changelog" | head -n1 | sed 's/^\([^ ]*\) (\([^)]*\)).*/ \1 (= \2)/'
         done | sort -u)" \
-        "SOURCE_DATE_EPOCH: unset, from CHANGELOG.md" || return 1
-    for deb in "$tree"/build-deb/*.deb "$tree"/build-deb-arm64/*.deb; do
-        cp "$deb" "$out/"
-        release_buildinfo "$(basename "$deb")" "$tarball" "$record" "$buildinfo"
+        "SOURCE_DATE_EPOCH: unset, from CHANGELOG.md"
+    for preset in deb:amd64 deb-arm64:arm64; do
+        deb=velbora_$(release_version_of "$tarball")-${revision}_${preset#*:}.deb
+        release_take "$tree/build-${preset%:*}/$deb" "$out/"
+        release_buildinfo "$deb" "$tarball" "$record" "$buildinfo"
     done
 }
 
-# The portable tarball and the Windows zip and installer, each by its own
-# build command, run in a tree unpacked from the tarball. With KEEP, the
-# build's linker map and executable go to KEEP/portable or KEEP/windows.
+# The portable tarball and the Windows zip and installer, each by this
+# checkout's build command (never the tarball's), which builds the tree in a
+# sandbox. With KEEP, the build's linker map and executable go to
+# KEEP/portable or KEEP/windows.
 release_build_portable() {
     local tarball=$1 work=$2 out=$3 buildinfo=$4 keep=${5:-} tree name
     tree=$(release_unpack "$tarball" "$work")
-    (cd "$tree" && "${release_env[@]}" bash tools/build-portable.sh) || return 1
+    "${release_env[@]}" bash tools/build-portable.sh --tree "$tree" "$work/record-portable"
     name=velbora-$(release_version_of "$tarball")-linux-x64.tar.gz
-    cp "$tree/build-portable/$name" "$out/"
-    release_buildinfo "$name" "$tarball" "$tree/build-portable/buildinfo" "$buildinfo"
+    release_take "$tree/build-portable/$name" "$out/"
+    release_buildinfo "$name" "$tarball" "$work/record-portable" "$buildinfo"
     [ -z "$keep" ] || release_keep "$tree/build-portable" "$keep/portable" velbora.map
 }
 release_build_windows() {
     local tarball=$1 work=$2 out=$3 buildinfo=$4 keep=${5:-} tree name
     tree=$(release_unpack "$tarball" "$work")
-    (cd "$tree" && "${release_env[@]}" bash tools/build-windows.sh) || return 1
+    "${release_env[@]}" bash tools/build-windows.sh --tree "$tree" "$work/record-windows"
     for name in "velbora-$(release_version_of "$tarball")-windows-x64".{zip,exe}; do
-        cp "$tree/build-windows/$name" "$out/"
-        release_buildinfo "$name" "$tarball" "$tree/build-windows/buildinfo" "$buildinfo"
+        release_take "$tree/build-windows/$name" "$out/"
+        release_buildinfo "$name" "$tarball" "$work/record-windows" "$buildinfo"
     done
     [ -z "$keep" ] || release_keep "$tree/build-windows" "$keep/windows" velbora.exe velbora.map
 }
 release_keep() {
-    local from=$1 to=$2
+    local from=$1 to=$2 name
     shift 2
     mkdir -p "$to"
-    (cd "$from" && cp -t "$to" "$@")
+    for name in "$@"; do
+        release_take "$from/$name" "$to/"
+    done
 }
 
 # What the release's own build leaves beside the release folder DIR, for the
@@ -196,22 +305,25 @@ release_build_records() {
 
 # Every file of the release but the source tarball, built from TARBALL into
 # OUT, with their .buildinfo files in BUILDINFO; WORK is scratch space; with
-# KEEP, what release_build_records describes goes there.
+# KEEP, what release_build_records describes goes there. The portable build
+# comes first: it fails soonest when the tree does not build.
+# Called on its own, never as `f || ...`, in which bash ignores set -e.
 release_build_all() {
     local tarball=$1 work=$2 out=$3 buildinfo=$4 keep=${5:-} entry
     mkdir -p "$out" "$buildinfo"
+    release_build_portable "$tarball" "$work" "$out" "$buildinfo" "$keep"
+    release_build_windows "$tarball" "$work" "$out" "$buildinfo" "$keep"
     for entry in "${release_suites[@]}"; do
-        release_build_debs "$entry" "$tarball" "$work" "$out" "$buildinfo" || return 1
+        release_build_debs "$entry" "$tarball" "$work" "$out" "$buildinfo"
     done
-    release_build_portable "$tarball" "$work" "$out" "$buildinfo" "$keep" || return 1
-    release_build_windows "$tarball" "$work" "$out" "$buildinfo" "$keep" || return 1
 }
 
-# RELEASE-NOTES.md of the release in DIR: the changelog's entry for VERSION,
-# which file is for which system, and how to check a download; signed, the
+# RELEASE-NOTES.md of the release in DIR, made from COMMIT: the changelog's
+# entry for VERSION, which file is for which system, and how to check a
+# download, with the repository's own tools and keys; signed, the
 # fingerprint of the key that signs it and the owner KEYS names.
 release_notes() {
-    local dir=$1 version=$2 fingerprint=$3 owner=$4 entry number system
+    local dir=$1 version=$2 commit=$3 fingerprint=$4 owner=$5 entry number system
     echo "# Velbora $version"
     echo
     tar -xzOf "$dir/velbora-$version.tar.gz" "velbora-$version/CHANGELOG.md" |
@@ -256,16 +368,31 @@ release_notes() {
         echo "gpg must say \"Good signature\", and the \"Primary key fingerprint\" it prints"
         echo "must be this one, which \`KEYS\` gives on the line above the key. (Its warning"
         echo "that the key is not certified means only that you have not signed it yourself.)"
+        echo "A warning that the key is revoked means the signature proves nothing: do not"
+        echo "use the files. One that the key has expired leaves open whether it was live"
+        echo "when it signed: \`tools/verify-release.sh\`, below, tells."
     else
         echo "This release is not signed: nothing shows who made the files; the checksums"
         echo "show only that a download is whole."
     fi
     echo
-    echo "Every file but the source tarball is built from the source tarball and can"
-    echo "be rebuilt and compared byte for byte on Debian 12 or later (x86-64):"
-    echo "\`sudo bash tools/verify-release.sh FOLDER\` in the unpacked source. What each"
-    echo "was built with is in \`buildinfo/\`; a file that a machine rebuilds with other"
-    echo "package versions, or on another kind of file system, is reported as one it"
-    echo "cannot compare (status 4); \`--mirror URL\` rebuilds it from an archive of"
-    echo "the release's day, such as snapshot.debian.org's."
+    echo "Every file but the source tarball is built from the source tarball, which"
+    echo "is commit \`$commit\` of the repository, and can be rebuilt and"
+    echo "compared byte for byte on Debian 12 or later (x86-64). Do it with the"
+    echo "repository's own tools and \`KEYS\`, never with those in a download, which"
+    echo "whoever forged it would have written:"
+    echo
+    echo "    git clone https://github.com/velbora/velbora && cd velbora"
+    echo "    git checkout $commit"
+    echo "    sudo bash tools/verify-release.sh FOLDER"
+    echo
+    echo "It checks the signature first, against \`KEYS\`, and rebuilds nothing that"
+    echo "is not signed by a key there that was live when it signed; each build runs"
+    echo "in a sandbox with no network. It ends with status 0 when every file is"
+    echo "verified, 1 when one fails or the signature is bad, 3 when the release is"
+    echo "unsigned, 4 when this machine's packages are not those a file's"
+    echo "\`buildinfo/\` records and it cannot compare them (\`--mirror URL\`, an"
+    echo "archive of the release's day such as snapshot.debian.org's, compares them"
+    echo "again), and 5 when Debian's archive cannot be reached; its last line says"
+    echo "what the signature showed."
 }
