@@ -23,6 +23,7 @@
 set -eu
 
 me=${0##*/}
+trap 'printf "%s: stopped before it changed anything\n" "$me" >&2 && exit 1' HUP INT TERM
 # Not echo: dash's echo would read the backslashes in a path.
 say() {
     printf '%s\n' "$*"
@@ -203,7 +204,11 @@ listing=no
 make_dir() {
     [ -d "$1" ] && return
     make_dir "${1%/*}"
-    mkdir -m 755 "$1"
+    # Another run may make it first.
+    if ! mkdir -m 755 "$1" 2>/dev/null; then
+        [ -d "$1" ] || die "cannot make the folder $1"
+        return 0
+    fi
     made="$1
 $made"
     [ "$listing" = no ] || listed "$1" >>"$vdir/folders"
@@ -315,7 +320,7 @@ if [ "$uninstall" = yes ]; then
     folders=$(cat -- "$vdir/folders" 2>/dev/null || :)
     [ ! -f "$record" ] || folders="$folders
 $(old_folders)"
-    # The links first, the menu's last: until then the game still starts through current.
+    # The links first, then current: until it goes, the links left start the game.
     unlink() {
         if ours "$1"; then
             rm -f -- "$1" && say "removed $1" && step
@@ -341,6 +346,8 @@ $(old_folders)"
         case /$dir/ in //) continue ;; /./) dir=$root ;; */../* | */./*) continue ;; /[!/]*) dir=$root/$dir ;; esac
         case $dir in "$root" | "$root"/* | "$data" | "$data"/*) rmdir -- "$dir" 2>/dev/null || : ;; esac
     done
+    # Done: the last words are not cut short.
+    trap '' HUP INT TERM
     phase=finished
     say "Velbora removed from $where"
     exit 0
@@ -407,14 +414,13 @@ listing=yes
     printf '%s' "$made" | while IFS= read -r dir; do listed "$dir"; done
     [ ! -f "$record" ] || old_folders
 } >>"$vdir/folders"
-step
+[ -z "$made" ] || step
 
 # The version's folder, complete before it takes its name.
 version=$(sed -n 's/.*<release version="\([0-9A-Za-z.+~-]*\)".*/\1/p' "$here/$id.metainfo.xml" | head -n 1)
 tmp=$(mktemp -d "$vdir/.new-XXXXXX")
 cp -- "$here/velbora" "$here/$id.svg" "$here/$id.metainfo.xml" "$here/velbora.6" "$here/README.txt" "$here/LICENSE.txt" \
     "$here/THIRD-PARTY-NOTICES.txt" "$tmp/"
-step
 cp -- "$self" "$tmp/install.sh"
 # Exec's value is quoted as freedesktop.org's desktop entry format wants, then escaped as a string.
 game=$(printf '"%s"' "$(say "$vdir/current/velbora" | sed 's/[\\"`$]/\\&/g; s/%/%%/g; s/\\/\\\\/g')")
@@ -441,10 +447,11 @@ link() {
         ln -s -- "$want" "$1"
         linked="$linked$1
 "
+        step
     elif ours "$1" && [ "$text" != "$want" ]; then
         relink "$1" "$want"
+        step
     fi
-    step
 }
 names link
 
@@ -469,6 +476,8 @@ drop_old
 for dir in "$vdir"/*-??????; do
     if [ "$dir" != "$final" ] && [ -d "$dir" ] && [ ! -L "$dir" ]; then rm -rf -- "$dir" && step; fi
 done
+# Done: the last words are not cut short.
+trap '' HUP INT TERM
 phase=finished
 
 # The last words say which copy a shell and a menu start, where another comes first.

@@ -137,7 +137,7 @@ reachable() {
     done < <(names_of "$@")
     [ ! -e "$1/velbora" ] || games+=("$("$1/velbora")")
     if [ -e "$2/applications/$id.desktop" ]; then
-        desktop-file-validate "$2/applications/$id.desktop" >>"$log" 2>&1 || fail "desktop-file-validate rejects it" || return 1
+        [ "$validate" = no ] || desktop-file-validate "$2/applications/$id.desktop" >>"$log" 2>&1 || fail "desktop-file-validate rejects it" || return 1
         arg=$(exec_arg "$2/applications/$id.desktop") || fail "Exec is not one quoted argument" || return 1
         games+=("$("$arg")")
     fi
@@ -369,10 +369,11 @@ told() {
     esac || { [ "$1" = "$3" ] && grep -qF 'stopped before the end, with the new version installed' "$log"; } ||
         fail "its words do not tell that the game is $1"
 }
-# Stops a run of the kind at step $1 with signal $2, checks what it left, and that a rerun finishes it.
+# Stops a run of the kind at step $1 with signal $sig in a copy of the home
+# $2, checks what it left, and that a rerun finishes it.
 stop_at() {
     local before=$4 after=$5 now
-    eval "$2" >>"$log" 2>&1 || fail "the setup failed" || return 1
+    rm -rf "$home" && cp -a "$2" "$home" && cd "$home" || return 1
     script=$pkg2
     user_env+=(VELBORA_TEST_STOP="$1:$sig")
     eval "$3"
@@ -395,6 +396,7 @@ stop_at() {
 passed=0
 failed=0
 n=0
+validate=yes
 for sh in dash bash; do
     for ((r = 0; r < ${#rows[@]}; r += 4)); do
         name=${rows[r]} setup=${rows[r + 1]} run=${rows[r + 2]} check=${rows[r + 3]}
@@ -415,22 +417,30 @@ for sh in dash bash; do
     # SIGKILL runs no code of the script's: it is the same under either shell.
     kills=(KILL)
     [ "$sh" = dash ] || kills=()
+    validate=no
     for ((r = 0; r < ${#stops[@]}; r += 5)); do
+        # The home each run starts from, made once, at the path where each run has it.
+        new_row
+        template=$scratch/template
+        if ! (cd "$home" && player_files && eval "${stops[r + 1]}" && mv "$home" "$template") >>"$log" 2>&1; then
+            failed=$((failed + 1)) && echo "FAIL $sh: ${stops[r]}: the setup failed" && cat "$log"
+        fi
         for way in signal "${kills[@]}"; do
             for ((at = 1; at < 60; at++)); do
                 sig=$way
                 [ "$way" != signal ] || sig=${signals[at % 3]}
-                new_row
-                (cd "$home" && player_files && stop_at "$at" "${stops[@]:r+1:4}") >"$row/verdict"
+                mkdir -p "$row" && : >"$log"
+                (stop_at "$at" "$template" "${stops[@]:r+2:3}") >"$row/verdict"
                 status=$?
                 [ "$status" -ne 3 ] || break
                 verdict "$status" "${stops[r]}, $sig at step $at"
             done
-            rm -rf "$row"
             # A run that takes no steps stops nowhere.
             [ "$at" -gt 1 ] || { failed=$((failed + 1)) && echo "FAIL $sh: ${stops[r]} took no step"; }
         done
+        rm -rf "$template" "$row"
     done
+    validate=yes
 done
 
 # Two runs at once: the second waits for the first, which is held at its first step, then both finish.
