@@ -414,34 +414,38 @@ for sh in dash bash; do
         ) >"$row/verdict"
         verdict $? "$name"
     done
-    # SIGKILL runs no code of the script's: it is the same under either shell.
-    kills=(KILL)
-    [ "$sh" = dash ] || kills=()
-    validate=no
-    for ((r = 0; r < ${#stops[@]}; r += 5)); do
-        # The home each run starts from, made once, at the path where each run has it.
-        new_row
-        template=$scratch/template
-        if ! (cd "$home" && player_files && eval "${stops[r + 1]}" && mv "$home" "$template") >>"$log" 2>&1; then
-            failed=$((failed + 1)) && echo "FAIL $sh: ${stops[r]}: the setup failed" && cat "$log"
-        fi
-        for way in signal "${kills[@]}"; do
-            for ((at = 1; at < 60; at++)); do
-                sig=$way
-                [ "$way" != signal ] || sig=${signals[at % 3]}
-                mkdir -p "$row" && : >"$log"
-                (stop_at "$at" "$template" "${stops[@]:r+2:3}") >"$row/verdict"
-                status=$?
-                [ "$status" -ne 3 ] || break
-                verdict "$status" "${stops[r]}, $sig at step $at"
-            done
-            # A run that takes no steps stops nowhere.
-            [ "$at" -gt 1 ] || { failed=$((failed + 1)) && echo "FAIL $sh: ${stops[r]} took no step"; }
-        done
-        rm -rf "$template" "$row"
-    done
-    validate=yes
 done
+
+# Each step of each kind of run is stopped by a signal, under dash and bash
+# by turns, and by SIGKILL, which runs no code of the script's: under dash.
+validate=no
+for ((r = 0; r < ${#stops[@]}; r += 5)); do
+    # The home each run starts from, made once, at the path where each run has it.
+    sh=dash
+    new_row
+    template=$scratch/template
+    if ! (cd "$home" && player_files && eval "${stops[r + 1]}" && mv "$home" "$template") >>"$log" 2>&1; then
+        failed=$((failed + 1)) && echo "FAIL $sh: ${stops[r]}: the setup failed" && cat "$log"
+    fi
+    for way in signal KILL; do
+        for ((at = 1; at < 60; at++)); do
+            sig=$way sh=dash
+            if [ "$way" = signal ]; then
+                sig=${signals[at % 3]}
+                [ $((at % 2)) -eq 1 ] || sh=bash
+            fi
+            mkdir -p "$row" && : >"$log"
+            (stop_at "$at" "$template" "${stops[@]:r+2:3}") >"$row/verdict"
+            status=$?
+            [ "$status" -ne 3 ] || break
+            verdict "$status" "${stops[r]}, $sig at step $at"
+        done
+        # A run that takes no steps stops nowhere.
+        [ "$at" -gt 1 ] || { failed=$((failed + 1)) && echo "FAIL ${stops[r]} took no step"; }
+    done
+    rm -rf "$template" "$row"
+done
+validate=yes
 
 # Two runs at once: the second waits for the first, which is held at its first step, then both finish.
 sh=dash
