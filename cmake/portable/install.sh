@@ -266,6 +266,8 @@ ended() {
         fi
         exit "$status"
     fi
+    # A signal to the whole group may stop the shell just after mv made the switch.
+    if [ -n "$final" ] && [ "$(readlink -- "$vdir/current" || :)" = "${final##*/}" ]; then phase=switched; fi
     if [ "$phase" = switched ] && [ -f "$bin/velbora" ] && [ ! -L "$bin/velbora" ]; then
         say "$me: $words: the game you had is installed as it was; run it again to finish taking it over" >&2
         exit "$status"
