@@ -91,7 +91,7 @@ install_and_uninstall() {
     desktop-file-validate "$entry" || fail "the menu entry is not valid"
     [ -f "$prefix/share/icons/hicolor/scalable/apps/$(sed -n 's/^Icon=//p' "$entry").svg" ] ||
         fail "no icon for the menu entry"
-    [ "$(sed -n 's/^Exec=//p' "$entry")" = "\"$prefix/bin/velbora\"" ] ||
+    [ "$(sed -n 's/^Exec=//p' "$entry")" = "\"$prefix/share/velbora/current/velbora\"" ] ||
         fail "the menu entry does not start the installed game"
     VELBORA_GAME="$prefix/bin/velbora" bash tools/lib/ctest-case.sh build RealGame.CloseRequestWhilePlayingExitsZero ||
         fail "the installed game did not play"
@@ -129,11 +129,12 @@ upgrade_and_uninstall() {
     sh "$scratch/next-tarball/$next_package/install.sh" || fail "the next version did not install over this one"
     bash tests/version/check_version.sh "$next" metainfo "$XDG_DATA_HOME/metainfo/$id.metainfo.xml" ||
         fail "the installed metainfo is not the next version's"
-    [ -z "$(find "$home" -name '.*.velbora-*')" ] || fail "the upgrade left files set aside"
+    [ "$(find "$XDG_DATA_HOME/velbora" -mindepth 1 -maxdepth 1 -type d | wc -l)" -eq 1 ] ||
+        fail "the upgrade left a version's folder behind"
     VELBORA_GAME="$home/.local/bin/velbora" bash tools/lib/ctest-case.sh build RealGame.CloseRequestWhilePlayingExitsZero ||
         fail "the upgraded game did not play"
     rm -r "$scratch/this" "$scratch/next" "$scratch/next-tarball" "$scratch/$next_package.tar.gz"
-    sh "$home/.local/share/velbora/install.sh" --uninstall || fail "the installed uninstaller failed"
+    sh "$XDG_DATA_HOME/velbora/current/install.sh" --uninstall || fail "the installed uninstaller failed"
     (cd "$home" && find . | sort) >"$scratch/upgrade-after"
     diff "$scratch/upgrade-before" "$scratch/upgrade-after" || fail "the uninstall left the above"
 }

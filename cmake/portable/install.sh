@@ -1,29 +1,29 @@
 #!/bin/sh
 # Installs Velbora for the current user: the game in ~/.local/bin, its menu
 # entry, icon and metainfo under $XDG_DATA_HOME (~/.local/share when it is not
-# set), where the desktop's menu finds them, and its manual page and docs in
-# ~/.local/share/man and ~/.local/share/doc beside the game, where man finds
-# them through PATH. --prefix DIR installs it all under DIR/bin and DIR/share.
-# A copy of this script stays in share/velbora/ and removes the game with
-# --uninstall once the tarball is gone.
+# set), and its manual page in ~/.local/share/man, where man finds it through
+# PATH. --prefix DIR installs under DIR/bin and DIR/share instead.
 #
-# It never writes over a file it did not make: when one is in the way, it stops
-# before writing anything and names it. An install, upgrade or downgrade is one
-# transaction: every new file is written beside its place first
-# (.NAME.velbora-new.*), then each is renamed in, the file it replaces set
-# aside (.NAME.velbora-old.*) until the new record is in place. A failure or a
-# signal before then puts the earlier install back; after a SIGKILL, the next
-# run finds what was left, by those names, and does the same before anything
-# else. What it made is recorded, each file with its checksum and its path
-# relative to the home (or DIR), in share/velbora/installed-files.
-# --uninstall removes what the record lists as long as it is inside that
-# folder, a file of the game, and what was installed: anything else is kept,
-# and named with the reason.
-# Needs only sh, coreutils (or busybox), sed, grep and iconv (part of glibc).
+# The whole tarball goes into a folder of its own, DATA/velbora/VERSION-XXXXXX
+# (DATA: $XDG_DATA_HOME, or DIR/share), made as .new-XXXXXX and renamed when
+# complete. The names a desktop and a shell look in are symbolic links into
+# DATA/velbora/current, a link to that folder, which an upgrade replaces by
+# one rename(): whatever stops a run, the game there is the old one or the
+# new one. Then the old folder goes; a killed run's leftovers, the next run
+# clears. A name is the game's when it is a link into DATA/velbora: anything
+# else there is refused, and named, before anything changes. One run at a
+# time: a second waits on flock's lock. The folders an install made are
+# listed in DATA/velbora/folders, and go with it when empty.
+# The copy of this script in the game's folder removes it (--uninstall) once
+# the tarball is gone. The files of an install made by the install.sh that
+# kept a record of checksums (1.1.0 and after) are taken over: removed when
+# they are as installed, or the run stops, naming them, before any change.
+# Needs sh, coreutils, sed, iconv (part of glibc) and flock (util-linux).
 # Usage: install.sh [--prefix DIR] [--uninstall]
 set -eu
 
 me=${0##*/}
+trap 'printf "%s: stopped before it changed anything\n" "$me" >&2 && exit 1' HUP INT TERM
 # Not echo: dash's echo would read the backslashes in a path.
 say() {
     printf '%s\n' "$*"
@@ -36,9 +36,13 @@ die() {
     say "$me: $*" >&2
     exit 1
 }
-left() {
-    say "$me: kept $1: $2" >&2
+# For tests only: VELBORA_TEST_STOP=N:SIGNAL sends this run SIGNAL at its Nth step.
+steps=0
+step() {
+    steps=$((steps + 1))
+    [ "${VELBORA_TEST_STOP%%:*}" != "$steps" ] || kill -s "${VELBORA_TEST_STOP#*:}" $$
 }
+VELBORA_TEST_STOP=${VELBORA_TEST_STOP:-}
 
 prefix=
 given=no
@@ -55,284 +59,311 @@ while [ $# -gt 0 ]; do
         case $prefix in '' | -*) usage ;; esac
     fi
 done
+case $prefix in
+    '~'*) die "the shell left the ~ of $prefix as it is (it expands one only at the start of a word): give the folder's full path" ;;
+esac
 
 self=$(readlink -f -- "$0")
 here=${self%/*}
 id=io.github.velbora.Velbora
-format='velbora-installed-files 2'
 cr=$(printf '\r')
 
-# The folder that a path ($1) is, symlinks resolved as far as it exists.
-real_path() {
+# Sets $resolved to the path $1 with its symbolic links resolved, as far as it exists.
+phys() {
     set -- "$1" ""
     while [ ! -d "${1:-/}" ]; do set -- "${1%/*}" "/${1##*/}$2"; done
-    printf '%s%s\n' "$(cd -P -- "${1:-/}" && pwd -P)" "$2"
+    resolved=$(cd -P -- "${1:-/}" && pwd -P)
+    [ -z "$2" ] || resolved=${resolved%/}$2
 }
-
-# $base is the folder that the record's paths are relative to: the home, or DIR.
-# Trailing slashes go, so that "/" gives /bin rather than //bin.
-if [ "$given" = yes ]; then
-    case $prefix in /*) ;; *) prefix=$(pwd)/$prefix ;; esac
-    base=${prefix%"${prefix##*[!/]}"}
-    root=$base
-    data=$root/share
-    # dpkg owns /usr (and /, whose bin/ is /usr/bin): a file put there would
-    # clash with a package's, and be removed or replaced by either side.
-    # /usr/local is left to the machine's administrator.
-    case $(real_path "$root/") in
-        /usr/local | /usr/local/*) ;;
-        / | /usr | /usr/* | /bin | /bin/* | /sbin | /sbin/* | /lib | /lib/* | /lib64 | /etc | /etc/* | /var)
-            die "will not install under $prefix: the system's package manager owns it, and its packages' files and ours would replace each other; use --prefix /usr/local for all users, or no --prefix for yourself"
-            ;;
-    esac
-elif [ "$uninstall" = yes ] && [ -f "$here/installed-files" ] && [ "${here%/share/velbora}" != "$here" ]; then
-    # The copy kept with an install removes that install, wherever it is now.
-    root=${here%/share/velbora}
-    base=
-    data=
-else
+home_layout() {
     case ${HOME:-} in /*) ;; *) die "HOME is not set to a folder: give --prefix DIR" ;; esac
-    base=${HOME%"${HOME##*[!/]}"}
-    root=$base/.local
+    root=${HOME%"${HOME##*[!/]}"}/.local
     data=$root/share
     # A relative XDG_DATA_HOME is invalid and to be ignored, as the XDG base directories say.
     case ${XDG_DATA_HOME:-} in /*) data=${XDG_DATA_HOME%"${XDG_DATA_HOME##*[!/]}"} ;; esac
-    case $data in
-        "$base"/*) ;;
-        *) die "cannot install with XDG_DATA_HOME outside your home ($data): unset it, or give --prefix DIR" ;;
+}
+
+# The copy in an installed game's folder belongs to the install around it.
+installed=no
+case $here in */velbora/*) [ "$(readlink -- "${here%/*}/current" || :)" != "${here##*/}" ] || installed=yes ;; esac
+if [ "$given" = yes ]; then
+    case $prefix in /*) ;; *) prefix=$(pwd)/$prefix ;; esac
+    # Trailing slashes go, so that "DIR/" gives DIR/bin rather than DIR//bin.
+    root=${prefix%"${prefix##*[!/]}"}
+    data=$root/share
+    # The package manager's folders and the system's own: a file put there would clash with a package's.
+    phys "$root/"
+    case $resolved in
+        /usr/local | /usr/local/* | /var/home/* | /var/tmp/*) ;;
+        / | /usr | /usr/* | /bin | /bin/* | /sbin | /sbin/* | /lib | /lib/* | /lib[0-9x]* | /etc | /etc/* | /boot | /boot/* | \
+            /dev | /dev/* | /proc | /proc/* | /run | /run/* | /sys | /sys/* | /var | /var/*)
+            die "will not install under $prefix: it is the system's, and its packages' files and ours would replace each other; use --prefix /usr/local for all users, or no --prefix for yourself"
+            ;;
     esac
+elif [ "$installed" = yes ]; then
+    [ "$uninstall" = yes ] ||
+        die "this copy, kept with the game, only removes it (--uninstall): to install, run the install.sh of a tarball"
+    mine=${here%/velbora/*}
+    root=
+    case ${HOME:-} in /*) home_layout && phys "$data" && [ "$resolved" = "$mine" ] || root= ;; esac
+    if [ -z "$root" ]; then
+        case $mine in */share) root=${mine%/share} data=$mine ;; *) die "cannot tell where the game in $here was installed: give --prefix DIR" ;; esac
+    fi
+else
+    home_layout
 fi
 bin=$root/bin
-record=$root/share/velbora/installed-files
+vdir=$data/velbora
 where=$root
-# Paths go into the record one a line, and the game's into the menu entry, which holds UTF-8 text only.
+[ "$data" = "$root/share" ] || where="$root and $data"
+# The game's path goes into the menu entry, which holds UTF-8 text only, and the folders list one a line.
 case $root$data in
     *[[:cntrl:]]*) die "cannot install under a path with a newline or another control character" ;;
 esac
-printf '%s' "$bin" | iconv -f UTF-8 -t UTF-8 >/dev/null 2>&1 ||
-    die "cannot install under $bin: a menu entry can only name a path in UTF-8"
+printf '%s' "$vdir" | iconv -f UTF-8 -t UTF-8 >/dev/null 2>&1 ||
+    die "cannot install under $data: a menu entry can only name a path in UTF-8"
 
-checksum() {
-    set -- "$(sha256sum <"$1")"
-    printf '%s' "${1%% *}"
+# Calls "$1 NAME FILE" for each name a desktop or a shell looks in, the shell's first.
+names() {
+    "$1" "$bin/velbora" velbora
+    "$1" "$data/applications/$id.desktop" "$id.desktop"
+    "$1" "$data/icons/hicolor/scalable/apps/$id.svg" "$id.svg"
+    "$1" "$data/metainfo/$id.metainfo.xml" "$id.metainfo.xml"
+    "$1" "$root/share/man/man6/velbora.6" velbora.6
 }
-# A regular file, not a symlink, with the checksum $2.
-sums_to() {
-    [ -f "$1" ] && [ ! -L "$1" ] && [ "$(checksum "$1" 2>/dev/null)" = "$2" ]
+phys "$vdir"
+into_vdir=$resolved
+# Sets $lead to what a link at NAME $1 holds to lead into DATA/velbora: the
+# way up from its folder, resolved, to one that holds DATA/velbora, then down.
+into() {
+    phys "${1%/*}"
+    lead=
+    while :; do
+        case $into_vdir/ in "${resolved%/}"/*) break ;; esac
+        resolved=${resolved%/*} lead=../$lead
+    done
+    lead=$lead${into_vdir#"${resolved%/}"/}
 }
-# The start of the names a run gives to a file beside PATH ($1) while it
-# works: its new version ($2 new), or the one it replaces, set aside ($2 old).
-beside() {
-    printf '%s/.%s.velbora-%s.' "${1%/*}" "${1##*/}" "$2"
+# Whether NAME $1 is a link into DATA/velbora, which it holds in $text.
+ours() {
+    [ -L "$1" ] && into "$1" && text=$(readlink -- "$1") && case $text in "$lead"/*) true ;; *) false ;; esac
 }
 
-# Prints the record in $1, meant to be at $2, as it can be trusted: a line
-# "base FOLDER", the folder its paths are relative to now, a line "was
-# FOLDER", the one they were relative to when it was written, then one
-# "SUM PATH" or "dir PATH" a line, each PATH absolute. A line naming a path
-# outside that folder, or that is no line of a record, is named and left out.
-parse_record() {
-    first=$(head -n 1 "$1" | tr -d '\r')
-    mine=$(sed -n 's/^record //p' "$1" | head -n 1 | tr -d '\r')
-    if [ "$first" = "$format" ]; then
-        case $mine in
-            share/velbora/installed-files | .local/share/velbora/installed-files) ;;
-            *) die "$2 is no record that this install can read: move it away" ;;
-        esac
-        case $2 in */"$mine") now=${2%/"$mine"} ;; *) die "$2 is no record of an install there: move it away" ;; esac
-        was=$(sed -n 's/^base //p' "$1" | head -n 1 | tr -d '\r')
-        from=
-    else
-        # 1.1.0 named each path in full: its own path gives the folder they were under.
-        case $mine in
-            /*/share/velbora/installed-files) ;;
-            *) die "$2 is no record that this install can read: move it away" ;;
-        esac
-        from=${mine%/share/velbora/installed-files}
-        now=${2%/share/velbora/installed-files}
-        case $from in */.local) from=${from%/.local} now=${now%/.local} ;; esac
-        was=$from
-    fi
-    printf 'base %s\nwas %s\n' "$now" "$was"
+# The install.sh that kept a record: what it installed that is still as installed, it took over.
+record=$root/share/velbora/installed-files
+# Calls "$1 PATH" for each file it installed that is no name of this install's.
+old_files() {
+    for doc in README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt; do
+        "$1" "$root/share/doc/velbora/$doc"
+    done
+    "$1" "$root/share/velbora/install.sh"
+}
+# A file ($1) as that install.sh installed it: a record lists its checksum for a file of its name.
+as_recorded() {
+    [ -f "$record" ] && [ ! -L "$record" ] && [ -f "$1" ] && [ ! -L "$1" ] || return 1
+    set -- "$1" "$(sha256sum <"$1")"
+    set -- "${1##*/}" "${2%% *}"
     while IFS= read -r line || [ -n "$line" ]; do
-        line=${line%"$cr"}
-        kind=${line%% *} path=${line#* }
-        case $kind in
-            velbora-installed-files | base) continue ;;
-            record)
-                [ "$path" = "$mine" ] || left "$path" "the record names it as itself"
-                continue
-                ;;
-            dir) ;;
-            *[!0-9a-f]* | '') left "$line" "it is no line of a record"; continue ;;
-            *) [ ${#kind} -eq 64 ] || { left "$line" "it is no line of a record"; continue; } ;;
-        esac
-        if [ -n "$from" ]; then
-            case $path in
-                "$from"/*) path=${path#"$from"/} ;;
-                "$from") path=. ;;
-                *) left "$path" "it is outside $from, where Velbora was installed"; continue ;;
+        case ${line%"$cr"} in "$2 $1" | "$2 "*/"$1") return 0 ;; esac
+    done <"$record"
+    return 1
+}
+# The folders that the record lists as made, of those that hold its files: this install's now.
+old_folders() {
+    mark=$(sed -n 's/^record //p' "$record" | head -n 1 | tr -d '\r')
+    case $(head -n 1 "$record" | tr -d '\r'):$mark in
+        'velbora-installed-files 2:.local/'*) from=${root%/.local} ;;
+        'velbora-installed-files 2:'*) from=$root ;;
+        # 1.1.0 named each path in full, its own too.
+        *) from= ;;
+    esac
+    dirs=$(tr -d '\r' <"$record" | sed -n 's/^dir //p')
+    { old_files say && names say; } | while IFS= read -r path; do
+        dir=${path%/*}
+        while case $dir in "$root" | "$root"/* | "$data" | "$data"/*) true ;; *) false ;; esac; do
+            case $from:$dir in
+                :"$root" | :"$root"/*) want=${mark%/share/velbora/installed-files}${dir#"$root"} ;;
+                :*) want=$dir ;;
+                *:"$from") want=. ;;
+                *) want=${dir#"$from"/} ;;
             esac
+            case "
+$dirs
+" in *"
+$want
+"*) listed "$dir" ;; esac
+            dir=${dir%/*}
+        done
+    done | sort -u
+}
+
+# What this run made: the folders, newest first, and the links.
+made=
+linked=
+listing=no
+make_dir() {
+    [ -d "$1" ] && return
+    make_dir "${1%/*}"
+    # Another run may make it first.
+    if ! mkdir -m 755 "$1" 2>/dev/null; then
+        [ -d "$1" ] || die "cannot make the folder $1"
+        return 0
+    fi
+    made="$1
+$made"
+    [ "$listing" = no ] || listed "$1" >>"$vdir/folders"
+}
+# A folder as the list holds it: relative to ~/.local (or DIR), so that it holds when that moves.
+listed() {
+    case $1 in "$root") say . ;; "$root"/*) say "${1#"$root"/}" ;; *) say "$1" ;; esac
+}
+unmake_dirs() {
+    printf '%s' "$made" | while IFS= read -r dir; do rmdir -- "$dir" 2>/dev/null || :; done
+    made=
+}
+same() {
+    [ "$(readlink -f -- "$1")" = "$(readlink -f -- "$2")" ]
+}
+# One run at a time, in DATA: flock's lock goes with its process however it ends.
+lock() {
+    command -v flock >/dev/null 2>&1 || die "needs flock, from util-linux, to keep two runs apart"
+    while :; do
+        make_dir "$data"
+        exec 9<"$data"
+        if ! flock -n 9; then
+            say "$me: another install.sh is at work in $data: waiting for it to end" >&2
+            flock 9
         fi
-        case $kind:/$path/ in
-            dir:/./) printf 'dir %s\n' "$now"; continue ;;
-            *://* | */../* | */./*) left "$path" "it is outside $now, where Velbora is installed"; continue ;;
-        esac
-        printf '%s %s/%s\n' "$kind" "$now" "$path"
-    done <"$1"
+        # The folder locked may be one that the other run removed.
+        [ -e "/proc/$$/fd/9" ] && ! same "/proc/$$/fd/9" "$data" || return 0
+    done
 }
-
-# Sets $sum to the checksum that the earlier install's record gives the file
-# $1, or to nothing.
-recorded() {
-    sum=
-    while IFS= read -r entry; do
-        case $entry in
-            dir\ *) ;;
-            *) [ "${entry#* }" != "$1" ] || { sum=${entry%% *} && break; } ;;
-        esac
-    done <<EOF
-$old
-EOF
+current_game() {
+    [ -f "$vdir/current/velbora" ] && [ -L "$vdir/current" ]
 }
-
-# Puts PATH ($1) back as the earlier install had it (its checksum $2, or
-# empty where it had none) when a run that was putting a file with checksum
-# $3 there stopped, and clears what that run left beside it.
-put_back() {
-    for file in "$(beside "$1" old)"*; do
-        [ -e "$file" ] || [ -L "$file" ] || continue
-        if { [ ! -e "$1" ] && [ ! -L "$1" ]; } || sums_to "$1" "$3"; then
-            mv -f "$file" "$1"
+# Replaces the file at NAME $1 with a link to $2, by one rename.
+relink() {
+    new=$(mktemp -u "${1%/*}/.velbora-link.XXXXXX")
+    ln -s -- "$2" "$new"
+    mv -fT -- "$new" "$1"
+}
+# The words when a run ends early, true to what it leaves.
+phase=check
+stopped=no
+ended() {
+    status=$?
+    [ "$phase" != finished ] || return 0
+    trap '' HUP INT TERM
+    set +e
+    words="stopped before the end"
+    [ "$phase$stopped" != checkno ] || words="nothing changed"
+    if [ "$uninstall" = yes ]; then
+        [ "$words" != "nothing changed" ] || exit "$status"
+        if current_game && { ours "$bin/velbora" || ours "$data/applications/$id.desktop"; }; then
+            say "$me: $words: Velbora is still installed; run it again to remove it" >&2
         else
-            left "$file" "$1 is neither the old nor the new file"
+            say "$me: $words: Velbora is not installed; any install.sh --uninstall clears what is left" >&2
         fi
-    done
-    rm -f "$(beside "$1" new)"*
-    if [ -z "$2" ] && sums_to "$1" "$3"; then rm -f "$1"; fi
-}
-# Undoes what the run whose record is staged in $1 did, newest first.
-take_back() {
-    undone=$(parse_record "$1" "$record" 2>/dev/null | sed -n '3,$p' | sed -n '1!G;h;$p')
-    put_back "$record" "$record_sum" "$(checksum "$1")"
-    rm -f "$1"
-    printf '%s\n' "$undone" | while IFS= read -r line; do
-        case $line in
-            '') ;;
-            dir\ *) printf '%s\n' "$old" | grep -qxF -- "$line" || rmdir -- "${line#dir }" 2>/dev/null || : ;;
-            *)
-                path=${line#* } want=${line%% *}
-                recorded "$path"
-                put_back "$path" "$sum" "$want"
-                ;;
-        esac
-    done
-}
-
-# The earlier install, if any: $old lists its files and folders as
-# parse_record prints them, $record_sum is the record's checksum. A run killed
-# as it put its new record in place left the old one aside: it comes back.
-if [ ! -e "$record" ] && [ ! -L "$record" ]; then
-    for file in "$(beside "$record" old)"*; do
-        if [ -f "$file" ] && [ ! -L "$file" ]; then mv -f "$file" "$record" && break; fi
-    done
-fi
-if [ -L "$record" ] || { [ -e "$record" ] && [ ! -f "$record" ]; }; then
-    die "$record is in the way: it is not a record of this install (move it away)"
-fi
-old=
-record_sum=
-if [ -f "$record" ]; then
-    old=$(parse_record "$record" "$record")
-    record_sum=$(checksum "$record")
-    now=$(printf '%s\n' "$old" | sed -n '1s/^base //p')
-    was=$(printf '%s\n' "$old" | sed -n '2s/^was //p')
-    old=$(printf '%s\n' "$old" | sed 1,2d)
-    [ -n "$base" ] || base=$now
-    if [ "$was" != "$now" ]; then
-        say "$me: Velbora was installed when its folder was $was; it is now $now, and taken from there" >&2
+        exit "$status"
     fi
-fi
-[ -n "$base" ] || die "$record is empty: Velbora's install there cannot be read"
-
-# A run that stopped before its end, even when killed, left its record staged:
-# what it did is undone. Once that record is in place (a link to it may be
-# left), the run is done.
-for staged in "$(beside "$record" new)"*; do
-    if [ ! -f "$staged" ] || [ -L "$staged" ]; then
-        continue
-    elif [ -f "$record" ] && [ "$(checksum "$staged")" = "$(checksum "$record")" ]; then
-        rm -f "$staged"
+    # A signal to the whole group may stop the shell just after mv made the switch.
+    if [ -n "$final" ] && [ "$(readlink -- "$vdir/current" || :)" = "${final##*/}" ]; then phase=switched; fi
+    if [ "$phase" = switched ] && [ -f "$bin/velbora" ] && [ ! -L "$bin/velbora" ]; then
+        say "$me: $words: the game you had is installed as it was; run it again to finish taking it over" >&2
+        exit "$status"
+    elif [ "$phase" = switched ]; then
+        say "$me: $words, with the new version installed: run it again to finish" >&2
+        exit "$status"
+    fi
+    rm -rf -- ${tmp:+"$tmp"} ${final:+"$final"}
+    [ "$phase" = check ] || rm -f -- "$vdir/.current-new"
+    if [ ! -L "$vdir/current" ]; then
+        printf '%s' "$linked" | while IFS= read -r name; do ! ours "$name" || rm -f -- "$name"; done
+        case $made in *"$vdir"*) rm -f -- "$vdir/folders" ;; esac
+    fi
+    unmake_dirs
+    if current_game || as_recorded "$bin/velbora"; then
+        say "$me: $words: the game you had is installed as it was" >&2
     else
-        take_back "$staged"
-        say "$me: found an install that was stopped before its end, and took it back" >&2
+        say "$me: $words: Velbora is not installed" >&2
     fi
-done
+    exit "$status"
+}
+tmp=
+final=
+trap ended EXIT
+trap 'stopped=yes && exit 1' HUP INT TERM
+
+# Removes what the record-keeping install.sh installed and is as installed, keeping and naming the rest.
+drop_old_file() {
+    if as_recorded "$1"; then
+        rm -f -- "$1" && say "removed $1" && step
+    else
+        say "$me: kept $1: it was changed since Velbora installed it" >&2
+    fi
+}
+drop_old() {
+    [ -f "$record" ] && [ ! -L "$record" ] || return 0
+    old_files drop_old_file
+    for dir in "$root/share/doc/velbora" "$root/share/doc"; do
+        ! old_folders | grep -qxF -- "$(listed "$dir")" || rmdir -- "$dir" 2>/dev/null || :
+    done
+    rm -f -- "$record"
+    step
+}
 
 if [ "$uninstall" = yes ]; then
-    [ -f "$record" ] || die "Velbora is not installed under $where"
-    # Nothing is removed below a folder that is a symlink now: what is there is the user's.
-    moved=$(printf '%s\n' "$old" | sed -n 's/^dir //p' | while IFS= read -r dir; do
-        [ ! -L "$dir" ] || printf '%s\n' "$dir"
-    done)
-    removed=$(printf '%s\n' "$old" | while IFS= read -r line; do
-        path=${line#* }
-        case $line in '' | dir\ *) continue ;; esac
-        rm -f "$(beside "$path" old)"* "$(beside "$path" new)"*
-        below=$(printf '%s\n' "$moved" | while IFS= read -r dir; do
-            case $path in "$dir"/*) printf '%s' "$dir" && break ;; esac
-        done)
-        if [ -n "$below" ]; then
-            left "$path" "$below is a symlink now"
-        elif [ ! -e "$path" ] && [ ! -L "$path" ]; then
-            left "$path" "it is not there"
-        elif ! sums_to "$path" "${line%% *}"; then
-            left "$path" "it was changed or replaced since Velbora installed it"
-        else
-            case ${path##*/} in
-                velbora | "$id".* | velbora.6 | README.txt | LICENSE.txt | THIRD-PARTY-NOTICES.txt | install.sh)
-                    rm -f "$path" && say "removed $path"
-                    ;;
-                *) left "$path" "it is no file of Velbora's" ;;
-            esac
-        fi
-    done)
-    if [ -z "$removed" ]; then
-        die "removed nothing: no file that the record lists is there as Velbora installed it (the record stays, in $record)"
+    if [ ! -d "$vdir" ] && [ ! -f "$record" ] && ! ours "$bin/velbora"; then
+        die "Velbora is not installed under $where"
     fi
-    say "$removed"
-    rm -f "$record"
-    printf '%s\n' "$old" | sed -n 's/^dir //p' | sed -n '1!G;h;$p' | while IFS= read -r dir; do
-        if [ -L "$dir" ]; then
-            left "$dir" "it is a symlink now"
-        elif [ -d "$dir" ]; then
-            rmdir -- "$dir" 2>/dev/null || left "$dir" "it holds files of others, or changed ones"
+    phase=removing
+    [ ! -d "$data" ] || lock
+    step
+    folders=$(cat -- "$vdir/folders" 2>/dev/null || :)
+    [ ! -f "$record" ] || folders="$folders
+$(old_folders)"
+    # The links first, then current: until it goes, the links left start the game.
+    unlink() {
+        if ours "$1"; then
+            rm -f -- "$1" && say "removed $1" && step
+        elif as_recorded "$1"; then
+            drop_old_file "$1"
+        elif [ -e "$1" ] || [ -L "$1" ]; then
+            say "$me: kept $1: Velbora did not make it, or it was changed since" >&2
         fi
+    }
+    names unlink
+    drop_old
+    rm -f -- "$vdir/current"
+    step
+    for dir in "$vdir"/.new-* "$vdir"/*-??????; do
+        if [ -d "$dir" ] && [ ! -L "$dir" ]; then rm -rf -- "$dir" && step; fi
     done
+    rm -f -- "$vdir/folders" "$vdir/.current-new"
+    if [ -d "$vdir" ]; then
+        if rmdir -- "$vdir" 2>/dev/null; then say "removed $vdir"; else say "$me: kept $vdir: it holds files not Velbora's" >&2; fi
+    fi
+    # The folders the install made go when empty, deepest first.
+    printf '%s\n' "$folders" | sort -ru | while IFS= read -r dir; do
+        case /$dir/ in //) continue ;; /./) dir=$root ;; */../* | */./*) continue ;; /[!/]*) dir=$root/$dir ;; esac
+        case $dir in "$root" | "$root"/* | "$data" | "$data"/*) rmdir -- "$dir" 2>/dev/null || : ;; esac
+    done
+    # Done: the last words are not cut short.
+    trap '' HUP INT TERM
+    phase=finished
     say "Velbora removed from $where"
     exit 0
 fi
 
-case $here in
-    */share/velbora) [ ! -f "$here/installed-files" ] ||
-        die "this copy, kept with the game, only removes it (--uninstall): to install, run the install.sh of a tarball" ;;
-esac
+for file in velbora "$id.desktop" "$id.svg" "$id.metainfo.xml" velbora.6 README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt; do
+    [ -f "$here/$file" ] || die "$here/$file is missing: unpack the whole tarball again"
+done
+# Only DIR itself is made: a folder above it that was not there would be left behind.
+[ -d "$root" ] || [ -d "${root%/*}/" ] || die "cannot make $root: ${root%/*} is not there"
+lock
+step
 
-# Calls "$1 MODE SOURCE DESTINATION" for each file installed.
-files() {
-    "$1" 755 velbora "$bin/velbora"
-    # The menu starts the game by its full path: the prefix's bin/ need not be on PATH.
-    "$1" 644 "$id.desktop" "$data/applications/$id.desktop"
-    "$1" 644 "$id.svg" "$data/icons/hicolor/scalable/apps/$id.svg"
-    "$1" 644 "$id.metainfo.xml" "$data/metainfo/$id.metainfo.xml"
-    "$1" 644 velbora.6 "$root/share/man/man6/velbora.6"
-    for doc in README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt; do
-        "$1" 644 "$doc" "$root/share/doc/velbora/$doc"
-    done
-    "$1" 644 "${self##*/}" "$root/share/velbora/install.sh"
-}
-
-# Every check comes before the first write, so that a refusal leaves no trace.
+# Every check comes before the first change, so that a refusal leaves no trace.
 blocked=no
 refuse() {
     say "$me: $1" >&2
@@ -345,158 +376,135 @@ can_make() {
         refuse "cannot make $1: ${dir:-/} is not a folder it may write in"
     fi
 }
-check() {
-    [ -f "$here/$2" ] || die "$here/$2 is missing: unpack the whole tarball again"
-    rm -f "$(beside "$3" new)"* "$(beside "$3" old)"*
-    if [ -e "$3" ] || [ -L "$3" ]; then
-        recorded "$3"
-        if [ -z "$sum" ]; then
-            refuse "$3 is in the way: Velbora did not install it there (move it away to install)"
-        elif ! sums_to "$3" "$sum"; then
-            refuse "$3 was changed since Velbora installed it (move it away to install)"
-        fi
-        return 0
+check_name() {
+    if ours "$1"; then
+        [ "$text" = "$lead/current/$2" ] || [ -w "${1%/*}" ] || refuse "cannot replace $1: ${1%/*} is not a folder it may write in"
+    elif as_recorded "$1"; then
+        [ -w "${1%/*}" ] || refuse "cannot replace $1: ${1%/*} is not a folder it may write in"
+    elif [ -e "$1" ] || [ -L "$1" ]; then
+        refuse "$1 is in the way: it is neither Velbora's link into $vdir nor a file as Velbora installed it (move it away to install)"
+    else
+        can_make "$1"
     fi
-    can_make "$3"
 }
-files check
-# Only DIR itself is made: a folder above it that did not exist would be left behind.
-[ -d "$base" ] || [ -d "${base%/*}/" ] || refuse "cannot make $base: ${base%/*} is not there"
-can_make "$record"
-if [ "$blocked" = yes ]; then
-    [ -z "$record_sum" ] || die "nothing changed: Velbora's earlier install under $where is as it was"
-    die "nothing installed"
+changed_old_file() {
+    [ ! -e "$1" ] || as_recorded "$1" || refuse "$1 was changed since Velbora installed it (move it away to install)"
+}
+names check_name
+if [ -L "$vdir" ] || { [ -e "$vdir" ] && [ ! -d "$vdir" ]; }; then
+    refuse "$vdir is in the way: it is not Velbora's folder"
+else
+    can_make "$vdir/current"
 fi
-
-# Where the record's paths are, relative to $base.
-rel() {
-    if [ "$1" = "$base" ]; then printf .; else printf '%s' "${1#"$base"/}"; fi
-}
-made=
-staged=
-tmp=
-finished=no
-# A failure or a signal before the new record is in place puts the earlier install back.
-undo() {
-    [ "$finished" = no ] || return 0
-    trap '' HUP INT TERM
-    set +e
-    rm -f ${tmp:+"$tmp"}
-    [ -z "$staged" ] || take_back "$staged"
-    printf '%s' "$made" | sed -n '1!G;h;$p' | while IFS= read -r dir; do rmdir -- "$dir" 2>/dev/null; done
-    if [ -n "$record_sum" ]; then
-        say "$me: stopped before the end: Velbora's earlier install under $where is as it was" >&2
-    else
-        say "$me: stopped before the end: nothing is installed" >&2
-    fi
-}
-trap undo EXIT
-trap 'exit 1' HUP INT TERM
-
-make_dir() {
-    { [ -z "$1" ] || [ -d "$1" ]; } && return
-    [ "$1" = "$base" ] || make_dir "${1%/*}"
-    mkdir -m 755 "$1"
-    made="$made$1
-"
-    [ -z "$staged" ] || printf 'dir %s\n' "$(rel "$1")" >>"$staged"
-}
-# Exec's value is quoted as freedesktop.org's desktop entry format wants, then escaped as a string.
-exec_value() {
-    printf '"%s"' "$(printf '%s\n' "$1" | sed 's/[\\"`$]/\\&/g; s/%/%%/g; s/\\/\\\\/g')"
-}
-desktop_entry() {
-    while IFS= read -r line || [ -n "$line" ]; do
-        case $line in
-            Exec=*) printf 'Exec=%s\n' "$(exec_value "$bin/velbora")" ;;
-            *) printf '%s\n' "$line" ;;
-        esac
+if [ -f "$record" ] && [ ! -L "$record" ]; then
+    old_files changed_old_file
+    for staged in "$root/share/velbora/.installed-files.velbora-new."*; do
+        [ ! -e "$staged" ] ||
+            refuse "an install by an earlier install.sh was stopped half-way: first run sh $root/share/velbora/install.sh --uninstall"
     done
-}
-# Writes the new file beside its place, and its line into the staged record.
-stage() {
-    make_dir "${3%/*}"
-    tmp=$(mktemp "$(beside "$3" new)XXXXXX")
-    if [ "$2" = "$id.desktop" ]; then
-        desktop_entry <"$here/$2" >"$tmp"
-    else
-        cat "$here/$2" >"$tmp"
-    fi
-    chmod "$1" "$tmp"
-    printf '%s %s\n' "$(checksum "$tmp")" "$(rel "$3")" >>"$staged"
-    tmp=
-}
-# Renames the staged file $2 onto $1, where the earlier install's file had
-# the checksum $3 (or was none). ln, not mv, puts it there: link() fails
-# wherever any file is, so one that appeared since the checks is never
-# replaced (mv -n checks first, then renames, in busybox and older
-# coreutils). The earlier file is first renamed aside and checked there:
-# whatever took its place since is not ours, and goes back.
-swap() {
-    if [ -n "$3" ]; then
-        tmp=$(mktemp -u "$(beside "$1" old)XXXXXX")
-        mv -f "$1" "$tmp" || die "could not set $1 aside"
-        if ! sums_to "$tmp" "$3"; then
-            ln "$tmp" "$1" && rm -f "$tmp"
-            die "$1 changed during the install: it was left as it is"
-        fi
-        tmp=
-    fi
-    ln "$2" "$1" || die "could not put $1 in place"
-    rm -f "$2"
-}
-put() {
-    set -- "$3"
-    for new in "$(beside "$1" new)"*; do :; done
-    recorded "$1"
-    swap "$1" "$new" "$sum"
-}
+fi
+[ "$blocked" = no ] || exit 1
 
-# The new record is staged first, and each folder and file goes into it as
-# it is made: whatever stops the run, the next one finds all it did.
-make_dir "${record%/*}"
-staged=$(mktemp "$(beside "$record" new)XXXXXX")
-{
-    say "$format"
-    say "base $base"
-    say "record $(rel "$record")"
-    # The earlier install's folders stay its own, as long as they are under this one's.
-    printf '%s\n' "$old" | sed -n 's/^dir //p' | while IFS= read -r dir; do
-        case $dir in "$base" | "$base"/*) [ ! -d "$dir" ] || [ -L "$dir" ] || say "dir $(rel "$dir")" ;; esac
-    done
-    printf '%s' "$made" | while IFS= read -r dir; do say "dir $(rel "$dir")"; done
-} >>"$staged"
-files stage
-files put
-chmod 644 "$staged"
-swap "$record" "$staged" "$record_sum"
-finished=yes
-staged=
-
-# Done: what the earlier install had set aside goes, and so do its files that this one no longer has.
-rm -f "$(beside "$record" old)"*
-path_of() {
-    say "$3"
-}
-new_files=$(files path_of)
-printf '%s\n' "$old" | while IFS= read -r line; do
-    case $line in '' | dir\ *) continue ;; esac
-    path=${line#* }
-    rm -f "$(beside "$path" old)"*
-    ! printf '%s\n' "$new_files" | grep -qxF -- "$path" || continue
-    if sums_to "$path" "${line%% *}"; then
-        rm -f "$path"
-    elif [ -e "$path" ] || [ -L "$path" ]; then
-        left "$path" "it was changed since Velbora installed it"
-    fi
+# Leftovers of a killed run.
+for dir in "$vdir"/.new-*; do
+    if [ -d "$dir" ] && [ ! -L "$dir" ]; then rm -rf -- "$dir"; fi
 done
+phase=making
+make_dir "$vdir"
+listing=yes
+{
+    printf '%s' "$made" | while IFS= read -r dir; do listed "$dir"; done
+    [ ! -f "$record" ] || old_folders
+} >>"$vdir/folders"
+[ -z "$made" ] || step
 
-q() {
-    printf "'%s'" "$(printf '%s\n' "$1" | sed "s/'/'\\\\''/g")"
+# The version's folder, complete before it takes its name.
+version=$(sed -n 's/.*<release version="\([0-9A-Za-z.+~-]*\)".*/\1/p' "$here/$id.metainfo.xml" | head -n 1)
+tmp=$(mktemp -d "$vdir/.new-XXXXXX")
+cp -- "$here/velbora" "$here/$id.svg" "$here/$id.metainfo.xml" "$here/velbora.6" "$here/README.txt" "$here/LICENSE.txt" \
+    "$here/THIRD-PARTY-NOTICES.txt" "$tmp/"
+cp -- "$self" "$tmp/install.sh"
+# Exec's value is quoted as freedesktop.org's desktop entry format wants, then escaped as a string.
+game=$(printf '"%s"' "$(say "$vdir/current/velbora" | sed 's/[\\"`$]/\\&/g; s/%/%%/g; s/\\/\\\\/g')")
+while IFS= read -r line || [ -n "$line" ]; do
+    case $line in
+        Exec=*) say "Exec=$game" ;;
+        *) say "$line" ;;
+    esac
+done <"$here/$id.desktop" >"$tmp/$id.desktop"
+chmod 644 "$tmp"/*
+chmod 755 "$tmp" "$tmp/velbora"
+step
+final=$vdir/${version:-velbora}-${tmp##*-}
+mv -T -- "$tmp" "$final"
+tmp=
+step
+
+# The names where nothing is, or that lead elsewhere into DATA/velbora, lead into current before the switch.
+link() {
+    into "$1"
+    want=$lead/current/$2
+    if [ ! -e "$1" ] && [ ! -L "$1" ]; then
+        make_dir "${1%/*}"
+        ln -s -- "$want" "$1"
+        linked="$linked$1
+"
+        step
+    elif ours "$1" && [ "$text" != "$want" ]; then
+        relink "$1" "$want"
+        step
+    fi
 }
-# Desktop menus read the applications of XDG_DATA_HOME and XDG_DATA_DIRS alone.
-case :${XDG_DATA_DIRS:-/usr/local/share:/usr/share}:${XDG_DATA_HOME:-${HOME:-}/.local/share}: in
-    *:"$data":* | *:"$data"/:*) say "Velbora installed under $where: start it from the menu, or run $bin/velbora" ;;
-    *) say "Velbora installed under $where: run $bin/velbora (no desktop menu looks in $data)" ;;
-esac
-say "To remove it: sh $(q "$root/share/velbora/install.sh") --uninstall"
+names link
+
+# The switch.
+rm -f -- "$vdir/.current-new"
+ln -s -- "${final##*/}" "$vdir/.current-new"
+step
+mv -fT -- "$vdir/.current-new" "$vdir/current"
+phase=switched
+step
+
+# The files of the install.sh that kept a record become links, the game first, then go.
+take_over() {
+    if as_recorded "$1"; then
+        into "$1"
+        relink "$1" "$lead/current/$2"
+        step
+    fi
+}
+names take_over
+drop_old
+for dir in "$vdir"/*-??????; do
+    if [ "$dir" != "$final" ] && [ -d "$dir" ] && [ ! -L "$dir" ]; then rm -rf -- "$dir" && step; fi
+done
+# Done: the last words are not cut short.
+trap '' HUP INT TERM
+phase=finished
+
+# The last words say which copy a shell and a menu start, where another comes first.
+say "Velbora ${version:+$version }installed under $where, in $final"
+shell=$(command -v velbora || :)
+if [ -n "$shell" ] && same "$shell" "$bin/velbora"; then
+    say "Your shell starts it as velbora"
+elif [ -n "$shell" ]; then
+    say "Your shell starts $shell as velbora, found first on PATH: start this one as $bin/velbora"
+else
+    say "Start it as $bin/velbora ($bin is not on PATH)"
+fi
+# Desktop menus read the applications of XDG_DATA_HOME and XDG_DATA_DIRS alone, in that order.
+case ${XDG_DATA_HOME:-} in /*) dirs=$XDG_DATA_HOME ;; *) dirs=${HOME:-}/.local/share ;; esac
+entry=
+IFS=:
+for dir in $dirs ${XDG_DATA_DIRS:-/usr/local/share:/usr/share}; do
+    if [ -e "$dir/applications/$id.desktop" ]; then entry=$dir/applications/$id.desktop && break; fi
+done
+unset IFS
+if [ -z "$entry" ]; then
+    say "No desktop menu looks in $data"
+elif same "$entry" "$data/applications/$id.desktop"; then
+    say "Your desktop's menu starts it as Velbora"
+else
+    say "Your desktop's menu starts the Velbora of $entry, which it finds first"
+fi
+say "To remove it: sh '$(say "$vdir/current/install.sh" | sed "s/'/'\\\\''/g")' --uninstall"
