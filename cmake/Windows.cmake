@@ -71,7 +71,9 @@ set(velbora_installer ${CMAKE_CURRENT_BINARY_DIR}/${velbora_package_name}.exe)
 set(velbora_installer_files ${CMAKE_CURRENT_BINARY_DIR}/installer-files)
 add_custom_command(OUTPUT ${velbora_installer}
                    COMMAND ${CMAKE_COMMAND} -E rm -rf ${velbora_installer_files}
-                   COMMAND ${CMAKE_COMMAND} --install ${CMAKE_CURRENT_BINARY_DIR} --prefix ${velbora_installer_files} --strip
+                   # strip stamps a Windows executable with the time, or with SOURCE_DATE_EPOCH where set, as cpack sets it
+                   COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${VELBORA_SOURCE_DATE_EPOCH}
+                           ${CMAKE_COMMAND} --install ${CMAKE_CURRENT_BINARY_DIR} --prefix ${velbora_installer_files} --strip
                    COMMAND ${CMAKE_COMMAND} -DFOLDER=${velbora_installer_files} -DLIST=${velbora_installer_files}.nsh
                            -P ${PROJECT_SOURCE_DIR}/cmake/windows/InstallerFiles.cmake
                    COMMAND ${VELBORA_MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} -DFILES=${velbora_installer_files}

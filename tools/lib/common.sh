@@ -110,9 +110,9 @@ use_compiler_cache() {
     # shellcheck disable=SC1091 # the running system's, read where it runs
     system=$(. /etc/os-release && echo "$ID-${VERSION_CODENAME:-$VERSION_ID}-$(uname -m)")
     CCACHE_DIR=$(cache_dir)/ccache/$system
-    # Paths below the checkout are hashed relative to it, so that a clone elsewhere finds the same entries.
-    CCACHE_BASEDIR=$(pwd)
-    export CCACHE_DIR CCACHE_BASEDIR CCACHE_NOHASHDIR=true CCACHE_MAXSIZE=1G VELBORA_COMPILER_LAUNCHER=ccache
+    # No base_dir: ccache would then hand the compiler relative paths, and
+    # what it builds would no longer match a build without the cache.
+    export CCACHE_DIR CCACHE_MAXSIZE=1G VELBORA_COMPILER_LAUNCHER=ccache
 }
 
 # The end-to-end driver, built for this machine: it plays the games that are
