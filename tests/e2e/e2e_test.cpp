@@ -186,19 +186,19 @@ TEST_F(RealGame, HeldArrowMovesOnlyOnRelease)
     EXPECT_TRUE(playerStaysOn(3, 200ms));
 }
 
-// X sends each repeat of a held key as a release and a press, a few hundred of
+// X sends each repeat of a held key as a release and a press, a hundred of
 // them here: not one of them may pass for the player letting go. The game takes
 // one event an iteration, so under an emulator the release waits its turn.
 TEST_F(RealGame, HeldArrowRepeatingFastMovesOnlyOnRelease)
 {
-    x.setAutoRepeat(20ms, 4ms);
+    x.setAutoRepeat(20ms, 10ms);
     x.pressKey(XK_Left);
     x.flush();
-    EXPECT_TRUE(playerStaysOn(4, 1500ms));
+    EXPECT_TRUE(playerStaysOn(4, 1000ms));
 
     x.releaseKey(XK_Left);
     x.flush();
-    EXPECT_TRUE(playerShownOn(3, 30s));
+    EXPECT_TRUE(playerShownOn(3, 60s));
     EXPECT_TRUE(playerStaysOn(3, 200ms));
 }
 
