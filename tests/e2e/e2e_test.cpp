@@ -188,18 +188,28 @@ TEST_F(RealGame, HeldArrowMovesOnlyOnRelease)
 
 // X sends each repeat of a held key as a release and a press, a hundred of
 // them here: not one of them may pass for the player letting go. The game takes
-// one event an iteration, so under an emulator the release waits its turn.
+// one event an iteration, so under an emulator the release waits its turn
+// behind them: the key is held in the corner that the hazard leaves first and
+// next visits last, pointing to a cell it is clear of by then.
 TEST_F(RealGame, HeldArrowRepeatingFastMovesOnlyOnRelease)
 {
-    x.setAutoRepeat(20ms, 10ms);
-    x.pressKey(XK_Left);
-    x.flush();
-    EXPECT_TRUE(playerStaysOn(4, 1000ms));
+    ASSERT_TRUE(hazardShownOn(5));
+    for (const Tap& tap : {Tap{XK_Down, 7}, Tap{XK_Right, 8}})
+    {
+        x.tapKey(tap.keysym);
+        x.flush();
+        ASSERT_TRUE(playerShownOn(tap.cellAfter));
+    }
 
-    x.releaseKey(XK_Left);
+    x.setAutoRepeat(20ms, 10ms);
+    x.pressKey(XK_Up);
     x.flush();
-    EXPECT_TRUE(playerShownOn(3, 60s));
-    EXPECT_TRUE(playerStaysOn(3, 200ms));
+    EXPECT_TRUE(playerStaysOn(8, 1000ms));
+
+    x.releaseKey(XK_Up);
+    x.flush();
+    EXPECT_TRUE(playerShownOn(5, 30s));
+    EXPECT_TRUE(playerStaysOn(5, 200ms));
 }
 
 TEST_F(RealGame, BurstOfQueuedInputMovesOnce)
