@@ -117,7 +117,7 @@ void compare(int rounds)
     XCloseDisplay(display);
 
     const double ratio = median(game) / median(bare);
-    std::printf("median exec to first frame: bare SFML %.1f ms, game %.1f ms, ratio %.2f (at most 1.10)\n",
+    std::printf("median exec to first frame: bare SFML %.1f ms, game %.1f ms, ratio %.2f (at most 1.02)\n",
                 median(bare), median(game), ratio);
 }
 }  // namespace

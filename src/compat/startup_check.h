@@ -1,10 +1,10 @@
 #pragma once
 
 // What the game needs from the system: a display, 24-bit colour and OpenGL
-// 2.0. SFML crashes, aborts or stops on a raw X error where a display, its
-// colours or any OpenGL context is missing, so the game looks first; the
-// OpenGL version it reads from SFML's own window once open. Either way it can
-// say plainly what is wrong.
+// 2.0. SFML crashes or aborts where a display or its colours are missing, so
+// the game looks first; whether OpenGL made a context, and of which version,
+// it reads from SFML's own window once open. Either way it can say plainly
+// what is wrong.
 
 #include <SFML/Window/ContextSettings.hpp>
 
@@ -28,7 +28,8 @@ struct StartupCheck
 StartupCheck checkStartup();
 
 // Once SFML's window is open, with the context SFML `made` for it: the
-// startup check, with a reason where that context cannot draw the game.
+// startup check, with a reason where that context cannot draw the game. Until
+// then an X error does not end the game, so that SFML can report no context.
 StartupCheck checkOpenedWindow(const StartupCheck& startup, const sf::ContextSettings& made);
 
 // Tells the player why the game cannot start: on standard error and, where the

@@ -24,34 +24,10 @@ namespace
 {
 constexpr const char* kNeedsOpenGL = "Velbora needs OpenGL 2.0 through GLX and libGL";
 
-// GLX as libGL.so.1 exports it. The library is opened here rather than linked,
-// so that a system without it gets a message instead of a loader error.
-using GlxContext = struct GlxContextRecord*;
-constexpr int kGlxRgba = 4;
-constexpr int kGlxDoubleBuffer = 5;
-constexpr int kGlxRedSize = 8;
-constexpr int kGlxGreenSize = 9;
-constexpr int kGlxBlueSize = 10;
-
-struct Glx
+// X errors met while SFML makes the window's context: Xlib's own handler would
+// print them and end the game, where SFML itself goes on without a context.
+int ignoreXError(Display*, XErrorEvent*)
 {
-    Bool (*queryExtension)(Display*, int*, int*);
-    XVisualInfo* (*chooseVisual)(Display*, int, int*);
-    GlxContext (*createContext)(Display*, XVisualInfo*, GlxContext, Bool);
-    void (*destroyContext)(Display*, GlxContext);
-};
-
-template <typename Function> bool load(void* library, const char* name, Function& function)
-{
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    return function != nullptr;
-}
-
-// X errors met while the context is tried: Xlib's own handler would print them and end the program.
-int xErrorsSeen = 0;
-int countXError(Display*, XErrorEvent*)
-{
-    ++xErrorsSeen;
     return 0;
 }
 
@@ -144,24 +120,6 @@ std::string noDisplay()
            "Start the game from a graphical desktop session, or set DISPLAY to the X display to play on.";
 }
 
-// Makes an OpenGL context as SFML will for the game's window: where the
-// server refuses it (indirect GLX) or Mesa has no driver, SFML ends on the X error.
-std::string tryOpenGL(Display* display, const Glx& glx)
-{
-    int attributes[] = {kGlxRgba, kGlxDoubleBuffer, kGlxRedSize, 8, kGlxGreenSize, 8, kGlxBlueSize, 8, 0 /* None */};
-    XVisualInfo* visual = glx.chooseVisual(display, DefaultScreen(display), attributes);
-    if (!visual)
-        return "OpenGL offers no 24-bit colour visual on this display";
-    GlxContext context = glx.createContext(display, visual, nullptr, True);
-    XSync(display, False);
-    const bool made = context && xErrorsSeen == 0;
-    if (context)
-        glx.destroyContext(display, context);
-    XFree(visual);
-    XSync(display, False);
-    return made ? "" : "OpenGL made no context there";
-}
-
 std::string cannotDraw(Display* display, const std::string& problem)
 {
     return "Velbora cannot draw on the X display " + std::string(DisplayString(display)) + ": " + problem + ".\n" +
@@ -182,23 +140,22 @@ std::string checkDisplay(Display* display)
     if (!libGL)
         return std::string("Velbora cannot draw: libGL.so.1 cannot be loaded (") + dlerror() + ").\n" + kNeedsOpenGL +
                ": install libGL and Mesa's drivers (on Debian: libgl1 and libgl1-mesa-dri).";
-    Glx glx{};
-    if (!load(libGL, "glXQueryExtension", glx.queryExtension) || !load(libGL, "glXChooseVisual", glx.chooseVisual) ||
-        !load(libGL, "glXCreateContext", glx.createContext) || !load(libGL, "glXDestroyContext", glx.destroyContext))
+    using QueryExtension = Bool (*)(Display*, int*, int*);
+    const auto queryExtension = reinterpret_cast<QueryExtension>(dlsym(libGL, "glXQueryExtension"));
+    if (!queryExtension)
         return std::string("Velbora cannot draw: libGL.so.1 lacks GLX.\n") + kNeedsOpenGL + ".";
 
     int errorBase = 0;
     int eventBase = 0;
-    if (!glx.queryExtension(display, &errorBase, &eventBase))
+    if (!queryExtension(display, &errorBase, &eventBase))
         return "Velbora cannot draw: the X display " + name + " has no GLX extension.\n" + kNeedsOpenGL +
                ": use an X server with GLX (over ssh, one that forwards it).";
 
-    XErrorHandler previous = XSetErrorHandler(countXError);
-    xErrorsSeen = 0;
-    const std::string problem = tryOpenGL(display, glx);
-    XSetErrorHandler(previous);
+    // Whether OpenGL makes a context here, where the server refuses indirect GLX or
+    // Mesa has no driver, only SFML's own window tells: a second context would cost the start as much again.
+    XSetErrorHandler(ignoreXError);
     // libGL stays loaded: SFML uses it next, and Mesa may not be unloaded safely.
-    return problem.empty() ? "" : cannotDraw(display, problem);
+    return "";
 }
 
 // The core fonts to write with, best first; a server may lack "fixed", or every font.
@@ -293,7 +250,7 @@ void showMessageWindow(Display* display, const std::string& message)
         XSetFont(display, gc, font->fid);
     XSetForeground(display, gc, BlackPixel(display, screen));
     // Taking the focus can fail while a window manager frames the window; that is no reason to end.
-    XSetErrorHandler(countXError);
+    XSetErrorHandler(ignoreXError);
     XMapRaised(display, window);
 
     for (bool open = true; open;)
@@ -374,11 +331,16 @@ StartupCheck checkStartup()
 StartupCheck checkOpenedWindow(const StartupCheck& startup, const sf::ContextSettings& made)
 {
     if (made.majorVersion >= 2)
+    {
+        // From here an X error is a fault, reported and ended as Xlib does.
+        XSetErrorHandler(nullptr);
         return startup;
-    // SFML has warned on standard error that the context falls short of the one asked for.
+    }
+    // SFML has said on standard error that it made no context, or one short of the one asked for.
     const std::string version = std::to_string(made.majorVersion) + "." + std::to_string(made.minorVersion);
-    return {cannotDraw(static_cast<Display*>(startup.display), "OpenGL here is version " + version), startup.display,
-            true};
+    const std::string problem =
+        made.majorVersion == 0 ? "OpenGL made no context there" : "OpenGL here is version " + version;
+    return {cannotDraw(static_cast<Display*>(startup.display), problem), startup.display, true};
 }
 
 void reportCannotStart(const StartupCheck& check)

@@ -82,6 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         CannotStart{"SixteenBitServer", {16, true}, {}, "runs at 16-bit colour"},
         // As over ssh: indirect GLX, which X servers refuse unless told otherwise.
         CannotStart{"IndirectGlxRefused", desktop, {{"LIBGL_ALWAYS_INDIRECT", "1"}}, "OpenGL made no context"},
+        CannotStart{"NoDriDriver", desktop, {{"LIBGL_DRIVERS_PATH", "/nonexistent"}}, "OpenGL made no context"},
         CannotStart{"OpenGLOlderThan2", desktop, {{"MESA_GL_VERSION_OVERRIDE", "1.1"}}, "OpenGL here is version 1.1"}),
     [](const testing::TestParamInfo<CannotStart>& info) { return info.param.name; });
 
@@ -117,9 +118,11 @@ TEST_P(GameCannotStartWithoutTerminal, ShowsWhyInAWindowAndExitsOneWhenClosed)
 
     // The words come before the window; SFML's own, also titled Velbora, has closed by then where it opened.
     if (row.errorOutput == ErrorOutput::Kept)
+    {
         ASSERT_TRUE(waitUntil([&] { return game.errorOutput().find(row.says) != std::string::npos; }, 20s))
             << "the game did not say why:\n"
             << game.errorOutput();
+    }
     ASSERT_TRUE(x.waitForGameWindow(20s)) << "no window titled Velbora was shown\n" << game.errorOutput();
     EXPECT_EQ(x.gameWindowTitle(), "Velbora");
     // The whole window shows, with room for a window manager's frame.
@@ -177,6 +180,12 @@ INSTANTIATE_TEST_SUITE_P(
                                   pressReturn,
                                   ErrorOutput::Kept,
                                   {{"MESA_GL_VERSION_OVERRIDE", "1.1"}}},
+                    MessageWindow{"IndirectGlxRefusedClosedByReturn",
+                                  desktop,
+                                  "OpenGL made no context",
+                                  pressReturn,
+                                  ErrorOutput::Kept,
+                                  {{"LIBGL_ALWAYS_INDIRECT", "1"}}},
                     MessageWindow{"NoFontClosedBySpace", withoutGlxOrFonts, "has no GLX extension", pressSpace},
                     MessageWindow{"TinyScreenClosedBySpace", tinyScreen, "has no GLX extension", pressSpace},
                     MessageWindow{"SmallScreenClosedByReturn", smallScreen, "has no GLX extension", pressReturn},
