@@ -8,8 +8,11 @@
 # Refuses a checkout with changes that are not committed, a key that is
 # revoked, expired or cannot sign, and stops at once, with status 5, where
 # the Debian archive cannot be reached. The last release of the version
-# stays as it was until the new one is complete and signed.
-# Usage: sudo bash tools/release.sh [--sign KEYID]
+# stays as it was until the new one is complete and signed. Refuses a tree
+# whose CHANGELOG.md holds changes under [Unreleased], or whose version is
+# not newer than the release before it; --draft makes one of such a tree all
+# the same, as CI does to try these tools on every commit: never publish it.
+# Usage: sudo bash tools/release.sh [--draft] [--sign KEYID]
 set -euo pipefail
 # A function that fails inside $(...) fails its caller too.
 shopt -s inherit_errexit
@@ -18,18 +21,29 @@ cd "$(dirname "$0")/.."
 source tools/lib/common.sh
 source tools/lib/release.sh
 
-key=""
-case "${1:-}" in
-    --sign) key=${2:?usage: $0 [--sign KEYID]} ;;
-    "") ;;
-    *) echo "usage: $0 [--sign KEYID]" >&2; exit 2 ;;
-esac
+usage="usage: $0 [--draft] [--sign KEYID]"
+key="" draft=false
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --sign) key=${2:?$usage}; shift 2 ;;
+        --draft) draft=true; shift ;;
+        *) echo "$usage" >&2; exit 2 ;;
+    esac
+done
 # A release is a commit: anything else in the tree would be in no tarball.
 changes=$(git status --porcelain --untracked-files=all)
 if [ -n "$changes" ]; then
     echo "$0: the checkout has changes that are not committed; commit or remove them first:" >&2
     echo "$changes" >&2
     exit 1
+fi
+refusal=$(release_changelog_refusal .)
+if [ -n "$refusal" ]; then
+    if ! $draft; then
+        echo "$0: $refusal" >&2
+        exit 1
+    fi
+    echo "$0: a draft, not for publishing: $refusal" >&2
 fi
 if [ "$(id -u)" -ne 0 ]; then
     echo "$0: needs root, to make and enter the Debian systems that build the packages" >&2

@@ -557,6 +557,46 @@ dirty_tree_refused() {
     done
 }
 
+# release.sh makes no release of a tree whose changelog holds unreleased
+# changes, or names another version, or whose version is not newer than the
+# one before it; with --draft it goes ahead all the same, as CI's does.
+changelog_refused() {
+    local change word draft status went_on
+    while IFS='|' read -r change word; do
+        rm -rf "$scratch/clone"
+        git clone -q "$checkout" "$scratch/clone"
+        case "$change" in
+            unreleased) sed -i 's/^## \[Unreleased\]$/&\n\n### Fixed\n\n- A fault./' "$scratch/clone/CHANGELOG.md" ;;
+            other-version) sed -i 's/^project(Velbora VERSION [0-9.]*/project(Velbora VERSION 99.0.0/' \
+                "$scratch/clone/CMakeLists.txt" ;;
+            older)
+                sed -i '0,/^## \[[0-9]/s//## [0.0.1] - 2026-12-18\n\n### Fixed\n\n- A fault.\n\n&/' \
+                    "$scratch/clone/CHANGELOG.md"
+                sed -i 's/^project(Velbora VERSION [0-9.]*/project(Velbora VERSION 0.0.1/' \
+                    "$scratch/clone/CMakeLists.txt"
+                ;;
+        esac
+        git -C "$scratch/clone" -c user.name=Test -c user.email=test@example.invalid commit -qam "$change"
+        for draft in "" --draft; do
+            status=0
+            # With a key gpg does not hold, a release that goes ahead stops before it builds anything.
+            bash "$scratch/clone/tools/release.sh" ${draft:+"$draft"} --sign absent@example.invalid \
+                >"$scratch/out" 2>&1 || status=$?
+            went_on=""
+            ! grep -q "no secret key" "$scratch/out" || went_on=yes
+            if [ "$status" -eq 0 ] || ! grep -qF "$word" "$scratch/out" || [ "$went_on" != "${draft:+yes}" ]; then
+                cat "$scratch/out"
+                fail "release.sh ${draft:-without --draft}, $change: status $status, or not the words expected"
+            fi
+        done
+        echo "refused, and a draft goes ahead: $change: $(grep -F "$word" "$scratch/out")"
+    done <<EOF
+unreleased|choose the next version first
+other-version|newest release is $version, but project(VERSION) in CMakeLists.txt is 99.0.0
+older|version 0.0.1 is not newer than the release before it
+EOF
+}
+
 # The source tarball alone, with no git above it, builds and passes the unit tests.
 source_tarball_builds() {
     mkdir "$scratch/source"
@@ -580,6 +620,7 @@ step "a keys file's lines name their keys" keys_file_lines || true
 step "a key not listed or live is refused" unlisted_key_refused || true
 step "an interrupted release keeps the last" interrupted_release_keeps_the_last || true
 step "a dirty tree is refused" dirty_tree_refused || true
+step "the changelog decides the version" changelog_refused || true
 step "the source tarball builds and tests" source_tarball_builds || true
 step "a changed tarball runs in the sandbox" changed_tarball_runs_in_the_sandbox || true
 step "the rebuild names a changed file" rebuild_names_a_changed_file || true

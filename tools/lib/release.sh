@@ -21,6 +21,26 @@ release_version() {
     sed -n 's/^project(Velbora VERSION \([0-9.]*\).*/\1/p' "$1/CMakeLists.txt"
 }
 
+# Why the tree at DIR must not be released as it stands, or nothing: the
+# changes under CHANGELOG.md's [Unreleased] heading belong to a version not
+# yet chosen, and a release's version must be newer than the one before it.
+release_changelog_refusal() {
+    local dir=$1 version newest previous
+    version=$(release_version "$dir")
+    if awk '/^## \[/ { unreleased = ($0 == "## [Unreleased]") } unreleased && /^- / { found = 1 } END { exit !found }' \
+        "$dir/CHANGELOG.md"; then
+        echo "CHANGELOG.md holds changes under [Unreleased]: choose the next version first, set it in" \
+            "CMakeLists.txt's project(VERSION), and move those changes under its heading, dated the day of the release"
+        return 0
+    fi
+    { read -r newest; read -r previous; } < <(sed -n 's/^## \[\([0-9][^]]*\)\].*/\1/p' "$dir/CHANGELOG.md") || true
+    if [ "$newest" != "$version" ]; then
+        echo "CHANGELOG.md's newest release is ${newest:-none}, but project(VERSION) in CMakeLists.txt is $version"
+    elif [ -n "$previous" ] && ! dpkg --compare-versions "$version" gt "$previous"; then
+        echo "version $version is not newer than the release before it, $previous: choose a newer version"
+    fi
+}
+
 # The version of the release whose SHA256SUMS is FILE, from its source tarball's name.
 release_version_listed() {
     sed -n 's/^[0-9a-f]\{64\}  velbora-\([0-9.]*\)\.tar\.gz$/\1/p' "$1"
