@@ -53,7 +53,7 @@ bash tools/lib/install-packages.sh release
 fingerprint="" owner=""
 if [ -n "$key" ]; then
     fingerprint=$(gpg --batch --with-colons --list-secret-keys "$key" 2>/dev/null |
-        awk -F: '/^sec/ { primary = 1; next } /^fpr/ && primary { print $10 } { primary = 0 }')
+        awk -F: '/^sec/ { primary = 1; next } /^fpr/ && primary { print $10 } { primary = 0 }') || true
     case "$fingerprint" in
         "") echo "$0: gpg has no secret key $key to sign with" >&2; exit 1 ;;
         *$'\n'*) echo "$0: $key names several secret keys; give one's fingerprint" >&2; exit 1 ;;
