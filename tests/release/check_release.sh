@@ -10,7 +10,8 @@
 # or by two keys one of which is not listed, each fail verification, naming
 # what failed; that a keys file whose line names another key is refused;
 # that the tarball's changed code runs only in the rebuild's sandbox; that
-# release.sh refuses a tree with uncommitted changes and a key that the
+# release.sh refuses a tree with uncommitted changes, or unreleased changes
+# in its changelog, or an old version, and a key that the
 # release keys do not hold, or that is revoked or expired, and that one
 # interrupted leaves the last release as it was; that the source tarball,
 # where there is no git, builds the game and passes the unit tests; that a
@@ -360,7 +361,7 @@ unlisted_key_refused() {
     while read -r keys home signer word; do
         [ "$keys" != KEYS ] || keys=""
         status=0
-        GNUPGHOME=$home VELBORA_KEYS=$keys bash "$scratch/clone/tools/release.sh" --sign "$signer@example.invalid" \
+        GNUPGHOME=$home VELBORA_KEYS=$keys bash "$scratch/clone/tools/release.sh" --draft --sign "$signer@example.invalid" \
             >"$scratch/out" 2>&1 || status=$?
         if [ "$status" -eq 0 ] || ! grep -qF "$word" "$scratch/out"; then
             cat "$scratch/out"
@@ -385,7 +386,7 @@ interrupted_release_keeps_the_last() {
     git clone -q "$checkout" "$scratch/clone"
     mkdir "$scratch/clone/dist"
     cp -a "$release" "$scratch/clone/dist/"
-    VELBORA_KEYS=$scratch/KEYS setsid bash "$scratch/clone/tools/release.sh" --sign release@example.invalid \
+    VELBORA_KEYS=$scratch/KEYS setsid bash "$scratch/clone/tools/release.sh" --draft --sign release@example.invalid \
         >"$scratch/out" 2>&1 &
     pid=$!
     # tail ends with release.sh, or after five minutes.
@@ -559,12 +560,18 @@ dirty_tree_refused() {
 
 # release.sh makes no release of a tree whose changelog holds unreleased
 # changes, or names another version, or whose version is not newer than the
-# one before it; with --draft it goes ahead all the same, as CI's does.
+# one before it; with --draft it goes ahead all the same, as CI's does. A
+# tree ready for its release goes ahead either way.
 changelog_refused() {
-    local change word draft status went_on
+    local change word draft status went_on ready
     while IFS='|' read -r change word; do
+        ready=""
+        [ -n "$word" ] || ready=yes
         rm -rf "$scratch/clone"
         git clone -q "$checkout" "$scratch/clone"
+        # From a tree ready for its release: nothing under [Unreleased].
+        awk '/^## \[/ { unreleased = ($0 == "## [Unreleased]"); if (unreleased) { print; print ""; next } }
+            !unreleased' "$checkout/CHANGELOG.md" >"$scratch/clone/CHANGELOG.md"
         case "$change" in
             unreleased) sed -i 's/^## \[Unreleased\]$/&\n\n### Fixed\n\n- A fault./' "$scratch/clone/CHANGELOG.md" ;;
             other-version) sed -i 's/^project(Velbora VERSION [0-9.]*/project(Velbora VERSION 99.0.0/' \
@@ -584,13 +591,15 @@ changelog_refused() {
                 >"$scratch/out" 2>&1 || status=$?
             went_on=""
             ! grep -q "no secret key" "$scratch/out" || went_on=yes
-            if [ "$status" -eq 0 ] || ! grep -qF "$word" "$scratch/out" || [ "$went_on" != "${draft:+yes}" ]; then
+            if [ "$status" -eq 0 ] || ! grep -qF "${word:-no secret key}" "$scratch/out" ||
+                [ "$went_on" != "$([ -n "$draft$ready" ] && echo yes)" ]; then
                 cat "$scratch/out"
                 fail "release.sh ${draft:-without --draft}, $change: status $status, or not the words expected"
             fi
         done
-        echo "refused, and a draft goes ahead: $change: $(grep -F "$word" "$scratch/out")"
+        echo "${word:+refused, and a draft goes ahead: }$change: $(grep -F "${word:-no secret key}" "$scratch/out")"
     done <<EOF
+ready|
 unreleased|choose the next version first
 other-version|newest release is $version, but project(VERSION) in CMakeLists.txt is 99.0.0
 older|version 0.0.1 is not newer than the release before it
