@@ -229,29 +229,31 @@ message(STATUS "Velbora ${PROJECT_VERSION}, released ${VELBORA_RELEASE_DATE}")
 configure_file(${PROJECT_SOURCE_DIR}/data/velbora.6.in ${PROJECT_BINARY_DIR}/data/velbora.6 @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/data/io.github.velbora.Velbora.metainfo.xml.in
                ${PROJECT_BINARY_DIR}/data/io.github.velbora.Velbora.metainfo.xml @ONLY)
-# A package built for one Debian release, as third-party archives build
-# them, carries a Debian revision (1.1.0-1~deb12): its changelog's top entry
-# is that version, for that release's suite, and lintian wants it named
-# changelog.Debian. Without one the package is native and the changelog is
-# upstream's as it is.
-set(VELBORA_DEBIAN_REVISION "" CACHE STRING
-    "Debian revision of the package, as 1~deb12; empty for a native package of the upstream version")
-set(VELBORA_DEBIAN_SUITE "" CACHE STRING "Debian suite that the revision is built for, as bookworm")
-set(debian_changelog "${VELBORA_DEBIAN_CHANGELOG}")
-if(VELBORA_DEBIAN_REVISION STREQUAL "")
-    set(VELBORA_DEBIAN_VERSION ${PROJECT_VERSION})
-    set(VELBORA_DEBIAN_CHANGELOG_NAME changelog)
-else()
+# The changelog installed with the game is upstream's, as it is. The Debian
+# package carries a Debian revision, as third-party archives' packages do:
+# 1.1.0-1~deb12 for a release built for Debian 12, or, built by hand,
+# 1.1.0-0~local, which the release of its version always upgrades. Its
+# changelog's top entry is that version, for that release's suite, and
+# lintian wants it named changelog.Debian.
+set(VELBORA_DEBIAN_REVISION "" CACHE STRING "Debian revision of the package, as 1~deb12; empty for 0~local")
+set(VELBORA_DEBIAN_SUITE "" CACHE STRING "Debian suite that the revision is built for, as bookworm; empty for UNRELEASED")
+set(debian_revision 0~local)
+set(debian_suite UNRELEASED)
+if(NOT VELBORA_DEBIAN_REVISION STREQUAL "")
     if(NOT VELBORA_DEBIAN_REVISION MATCHES "^[0-9][A-Za-z0-9.+~]*$" OR VELBORA_DEBIAN_SUITE STREQUAL "")
         message(FATAL_ERROR "VELBORA_DEBIAN_REVISION='${VELBORA_DEBIAN_REVISION}' needs to start with a digit "
                             "and hold only letters, digits and . + ~, and VELBORA_DEBIAN_SUITE "
                             "('${VELBORA_DEBIAN_SUITE}') the suite it is built for.")
     endif()
-    set(VELBORA_DEBIAN_VERSION ${PROJECT_VERSION}-${VELBORA_DEBIAN_REVISION})
-    set(VELBORA_DEBIAN_CHANGELOG_NAME changelog.Debian)
-    string(REGEX REPLACE "^velbora \\(${PROJECT_VERSION}\\) unstable;"
-           "velbora (${VELBORA_DEBIAN_VERSION}) ${VELBORA_DEBIAN_SUITE};" debian_changelog "${debian_changelog}")
+    set(debian_revision ${VELBORA_DEBIAN_REVISION})
+    set(debian_suite ${VELBORA_DEBIAN_SUITE})
 endif()
-file(WRITE ${PROJECT_BINARY_DIR}/CMakeFiles/changelog.new "${debian_changelog}")
-configure_file(${PROJECT_BINARY_DIR}/CMakeFiles/changelog.new
-               ${PROJECT_BINARY_DIR}/data/${VELBORA_DEBIAN_CHANGELOG_NAME} COPYONLY)
+string(REGEX REPLACE "^velbora \\(${PROJECT_VERSION}\\) unstable;"
+       "velbora (${PROJECT_VERSION}-${debian_revision}) ${debian_suite};" debian_changelog
+       "${VELBORA_DEBIAN_CHANGELOG}")
+# Each written only when it changes, so that a new configure rebuilds nothing.
+file(WRITE ${PROJECT_BINARY_DIR}/CMakeFiles/changelog.new "${VELBORA_DEBIAN_CHANGELOG}")
+configure_file(${PROJECT_BINARY_DIR}/CMakeFiles/changelog.new ${PROJECT_BINARY_DIR}/data/changelog COPYONLY)
+file(WRITE ${PROJECT_BINARY_DIR}/CMakeFiles/changelog.Debian.new "${debian_changelog}")
+configure_file(${PROJECT_BINARY_DIR}/CMakeFiles/changelog.Debian.new ${PROJECT_BINARY_DIR}/data/changelog.Debian
+               COPYONLY)

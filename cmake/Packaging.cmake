@@ -8,7 +8,7 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 # compressed, as Debian wants them; -n keeps the name and time of the file
 # out of the archive.
 set(velbora_gzipped "")
-foreach(file velbora.6 ${VELBORA_DEBIAN_CHANGELOG_NAME})
+foreach(file velbora.6 changelog changelog.Debian)
     add_custom_command(OUTPUT ${file}.gz
                        COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_BINARY_DIR}/data/${file} ${file}
                        COMMAND gzip -9nf ${file}
@@ -38,8 +38,11 @@ install(FILES ${PROJECT_BINARY_DIR}/games/${velbora_id}.desktop DESTINATION ${CM
 install(FILES data/${velbora_id}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT data)
 install(FILES ${PROJECT_BINARY_DIR}/data/${velbora_id}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT data)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/velbora.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 COMPONENT data)
-install(FILES data/copyright ${CMAKE_CURRENT_BINARY_DIR}/${VELBORA_DEBIAN_CHANGELOG_NAME}.gz
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velbora COMPONENT data)
+install(FILES data/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velbora COMPONENT data)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velbora
+        COMPONENT executable)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.Debian.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velbora
+        COMPONENT games_executable EXCLUDE_FROM_ALL)
 
 set(VELBORA_MAINTAINER "Velbora developers <velbora@users.noreply.github.com>"
     CACHE STRING "Maintainer of the Debian package, as: Name <address>")
@@ -55,7 +58,7 @@ every game. Touch the hazard and the window closes; outlast the timetable,
 about a minute to a minute and a half, and the whole window turns green.")
 set(CPACK_PACKAGE_CONTACT "${VELBORA_MAINTAINER}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_RELEASE "${VELBORA_DEBIAN_REVISION}")
+set(CPACK_DEBIAN_PACKAGE_RELEASE "${debian_revision}")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # A cross build is packaged for the compiler's target, not for this machine,

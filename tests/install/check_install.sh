@@ -31,9 +31,9 @@ done
 check_version() { bash "$source_dir/tests/version/check_version.sh" "$version" "$@"; }
 
 # Checks an installed tree: ROOT is the prefix, BIN where the executable lies,
-# EXEC what its desktop entry starts.
+# EXEC what its desktop entry starts, CHANGELOG the changelog's name.
 check_tree() {
-    local root=$1 bin=$2 exec=$3
+    local root=$1 bin=$2 exec=$3 changelog=$4
     [ -x "$root/$bin/velbora" ] || fail "no executable $bin/velbora in $root"
 
     local entry="$root/share/applications/$id.desktop"
@@ -57,9 +57,9 @@ check_tree() {
     grep -q 'velbora - steer a tile' <<<"$(mandoc -T ascii "$page")" || fail "manual page does not render"
 
     grep -qx 'License: Expat' "$root/share/doc/velbora/copyright" || fail "no copyright file"
-    [ -f "$root/share/doc/velbora/changelog.gz" ] || fail "no changelog"
+    [ -f "$root/share/doc/velbora/$changelog" ] || fail "no $changelog"
 
-    check_version metainfo "$metainfo" manpage "$page" debian-changelog "$root/share/doc/velbora/changelog.gz"
+    check_version metainfo "$metainfo" manpage "$page" debian-changelog "$root/share/doc/velbora/$changelog"
 }
 
 # The one hand-written changelog, of which the installed files are made.
@@ -67,7 +67,7 @@ check_version changelog "$source_dir/CHANGELOG.md"
 
 # cmake --install: the executable in bin/, on a user's PATH.
 cmake --install "$build_dir" --prefix "$scratch/prefix" >/dev/null
-check_tree "$scratch/prefix" bin velbora
+check_tree "$scratch/prefix" bin velbora changelog.gz
 
 # The installed game's window belongs to the installed desktop entry, as a
 # desktop matches them. A cross build has no driver to play its game with: its
@@ -88,7 +88,11 @@ deb=$(ls "$scratch"/package/velbora_*.deb)
 check_version deb "$deb"
 dpkg-deb --extract "$deb" "$scratch/unpacked"
 # A session's PATH may lack /usr/games: the package's entry names the game by its path.
-check_tree "$scratch/unpacked/usr" games /usr/games/velbora
+check_tree "$scratch/unpacked/usr" games /usr/games/velbora changelog.Debian.gz
+# Built by hand, it says so, and every release of its version is newer: 1.1.0-1~deb12 upgrades 1.1.0-0~local.
+field=$(dpkg-deb --field "$deb" Version)
+[ "$field" = "$version-0~local" ] || fail "the package built by hand is version $field, not $version-0~local"
+dpkg --compare-versions "$field" lt "$version-1~" || fail "$field is not below every release of $version"
 [ ! -e "$scratch/unpacked/usr/bin" ] || fail "package has a usr/bin: $(ls "$scratch/unpacked/usr/bin")"
 depends=$(dpkg-deb --field "$deb" Depends)
 grep -q 'libsfml-graphics' <<<"$depends" || fail "no SFML dependency in: $depends"
