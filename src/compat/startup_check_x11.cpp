@@ -1,5 +1,6 @@
 #include "compat/startup_check.h"
 
+#include <SFML/Config.hpp>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -26,10 +27,42 @@ constexpr const char* kNeedsOpenGL = "Velbora needs OpenGL 2.0 through GLX and l
 
 // X errors met while SFML makes the window's context: Xlib's own handler would
 // print them and end the game, where SFML itself goes on without a context.
+int xErrorsSeen = 0;
 int ignoreXError(Display*, XErrorEvent*)
 {
+    ++xErrorsSeen;
     return 0;
 }
+
+// SFML from 2.6 on ends the game where it makes no context (the server refuses
+// indirect GLX, Mesa has no driver), so one is tried first, as SFML makes it.
+#define VELBORA_TRY_OPENGL_FIRST (SFML_VERSION_MAJOR > 2 || SFML_VERSION_MINOR >= 6)
+#if VELBORA_TRY_OPENGL_FIRST
+std::string tryOpenGL(Display* display, void* libGL)
+{
+    using GlxContext = struct GlxContextRecord*;
+    const auto chooseVisual = reinterpret_cast<XVisualInfo* (*)(Display*, int, int*)>(dlsym(libGL, "glXChooseVisual"));
+    const auto createContext =
+        reinterpret_cast<GlxContext (*)(Display*, XVisualInfo*, GlxContext, Bool)>(dlsym(libGL, "glXCreateContext"));
+    const auto destroyContext = reinterpret_cast<void (*)(Display*, GlxContext)>(dlsym(libGL, "glXDestroyContext"));
+    if (!chooseVisual || !createContext || !destroyContext)
+        return "libGL.so.1 lacks GLX";
+    // GLX_RGBA, GLX_DOUBLEBUFFER, and 8 bits each of red, green and blue.
+    int attributes[] = {4, 5, 8, 8, 9, 8, 10, 8, 0};
+    XVisualInfo* visual = chooseVisual(display, DefaultScreen(display), attributes);
+    if (!visual)
+        return "OpenGL offers no 24-bit colour visual on this display";
+    xErrorsSeen = 0;
+    GlxContext context = createContext(display, visual, nullptr, True);
+    XSync(display, False);
+    const bool made = context && xErrorsSeen == 0;
+    if (context)
+        destroyContext(display, context);
+    XFree(visual);
+    XSync(display, False);
+    return made ? "" : "OpenGL made no context there";
+}
+#endif
 
 // A descriptor 0 to 2 left closed by whoever started the game would go to the
 // next file opened, the X connection say, and the game's words with it.
@@ -151,9 +184,13 @@ std::string checkDisplay(Display* display)
         return "Velbora cannot draw: the X display " + name + " has no GLX extension.\n" + kNeedsOpenGL +
                ": use an X server with GLX (over ssh, one that forwards it).";
 
-    // Whether OpenGL makes a context here, where the server refuses indirect GLX or
-    // Mesa has no driver, only SFML's own window tells: a second context would cost the start as much again.
+    // Whether OpenGL makes a context here, where the server refuses indirect GLX or Mesa
+    // has no driver, SFML's own window tells: a second context would cost the start as much again.
     XSetErrorHandler(ignoreXError);
+#if VELBORA_TRY_OPENGL_FIRST
+    if (const std::string problem = tryOpenGL(display, libGL); !problem.empty())
+        return cannotDraw(display, problem);
+#endif
     // libGL stays loaded: SFML uses it next, and Mesa may not be unloaded safely.
     return "";
 }

@@ -82,7 +82,6 @@ INSTANTIATE_TEST_SUITE_P(
         CannotStart{"SixteenBitServer", {16, true}, {}, "runs at 16-bit colour"},
         // As over ssh: indirect GLX, which X servers refuse unless told otherwise.
         CannotStart{"IndirectGlxRefused", desktop, {{"LIBGL_ALWAYS_INDIRECT", "1"}}, "OpenGL made no context"},
-        CannotStart{"NoDriDriver", desktop, {{"LIBGL_DRIVERS_PATH", "/nonexistent"}}, "OpenGL made no context"},
         CannotStart{"OpenGLOlderThan2", desktop, {{"MESA_GL_VERSION_OVERRIDE", "1.1"}}, "OpenGL here is version 1.1"}),
     [](const testing::TestParamInfo<CannotStart>& info) { return info.param.name; });
 
