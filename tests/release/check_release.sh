@@ -557,14 +557,16 @@ dirty_tree_refused() {
     done
 }
 
-# The source tarball alone, with no git above it, builds and passes the unit tests.
+# The source tarball alone, with no git above it, builds the game and passes
+# the unit tests: it builds those alone, without benchmarks or the end-to-end
+# programs, which no case here runs.
 source_tarball_builds() {
     mkdir "$scratch/source"
     tar -C "$scratch/source" -xzf "$release/velbora-$version.tar.gz"
     cd "$scratch/source/velbora-$version"
     [ ! -e .git ] || fail "the source tarball holds .git"
-    cmake --preset default >/dev/null
-    cmake --build --preset default -j"$(nproc)" >/dev/null
+    cmake --preset default -DVELBORA_BENCHMARKS=OFF >/dev/null
+    cmake --build --preset default -j"$(nproc)" --target velbora velbora_tests velbora_allocation_tests >/dev/null
     ctest --preset unit
 }
 
