@@ -9,17 +9,13 @@ release=""
 [ -z "${1:-}" ] || release=$(realpath "$1")
 shift || true
 cd "$(dirname "$0")/.."
-source tools/lib/common.sh
 source tools/lib/release.sh
 
 if [ -z "$release" ]; then
     scratch=$(mktemp -d)
     trap 'rm -rf "$scratch"' EXIT
     bash tools/build-portable.sh
-    release=$scratch/velbora-$(release_version .)
-    records=$(release_build_records "$release")/portable
-    mkdir -p "$release" "$records"
-    cp "build-portable/$(basename "$release")-linux-x64.tar.gz" "$release/"
-    cp build-portable/velbora.map "$records/"
+    release=$(release_lay_out "$scratch" portable "build-portable/velbora-$(release_version .)-linux-x64.tar.gz" \
+        -- build-portable/velbora.map)
 fi
 bash tests/portable/suite.sh "$release" "$@"

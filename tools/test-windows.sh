@@ -9,17 +9,13 @@ release=""
 [ -z "${1:-}" ] || release=$(realpath "$1")
 shift || true
 cd "$(dirname "$0")/.."
-source tools/lib/common.sh
 source tools/lib/release.sh
 
 if [ -z "$release" ]; then
     scratch=$(mktemp -d)
     trap 'rm -rf "$scratch"' EXIT
     bash tools/build-windows.sh
-    release=$scratch/velbora-$(release_version .)
-    records=$(release_build_records "$release")/windows
-    mkdir -p "$release" "$records"
-    cp build-windows/"$(basename "$release")"-windows-x64.{zip,exe} "$release/"
-    cp build-windows/velbora.{exe,map} "$records/"
+    name=velbora-$(release_version .)-windows-x64
+    release=$(release_lay_out "$scratch" windows build-windows/"$name".{zip,exe} -- build-windows/velbora.{exe,map})
 fi
 bash tests/windows/suite.sh "$release" "$@"

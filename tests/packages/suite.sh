@@ -10,12 +10,10 @@
 # prints each one's verdict and time, or runs the STEPs named alone. Needs root.
 # Usage: suite.sh RELEASE_DIR [STEP...] (RELEASE_DIR made by tools/release.sh), from anywhere
 set -euo pipefail
-release=$(realpath "${1:?usage: $0 RELEASE_DIR [STEP...]}")
-shift
-cd "$(dirname "$0")/../.."
-source tools/lib/common.sh
+# shellcheck source=tools/lib/common.sh
+source "$(dirname "$0")/../../tools/lib/common.sh"
+suite_arguments "$@"
 source tools/lib/release.sh
-only_steps "$@"
 
 scratch=$(mktemp -d /var/tmp/velbora-packages-test.XXXXXX)
 finish() {

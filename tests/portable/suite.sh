@@ -15,12 +15,10 @@
 # tools/test-portable.sh), this checkout's.
 # Usage: suite.sh RELEASE_DIR [STEP...], from anywhere
 set -euo pipefail
-release=$(realpath "${1:?usage: $0 RELEASE_DIR [STEP...]}")
-shift
-cd "$(dirname "$0")/../.."
-source tools/lib/common.sh
+# shellcheck source=tools/lib/common.sh
+source "$(dirname "$0")/../../tools/lib/common.sh"
+suite_arguments "$@"
 source tools/lib/release.sh
-only_steps "$@"
 
 scratch=$(mktemp -d /var/tmp/velbora-portable-test.XXXXXX)
 finish() {
@@ -29,8 +27,7 @@ finish() {
 }
 trap finish EXIT
 
-version=$(release_version .)
-[ ! -f "$release/SHA256SUMS" ] || version=$(release_version_listed "$release/SHA256SUMS")
+version=$(release_folder_version "$release")
 package=velbora-$version-linux-x64
 shipped=$release/$package.tar.gz
 map=$(release_build_records "$release")/portable/velbora.map

@@ -15,12 +15,10 @@
 # built from this checkout by tools/test-windows.sh), this checkout's.
 # Usage: suite.sh RELEASE_DIR [STEP...], from anywhere
 set -euo pipefail
-release=$(realpath "${1:?usage: $0 RELEASE_DIR [STEP...]}")
-shift
-cd "$(dirname "$0")/../.."
-source tools/lib/common.sh
+# shellcheck source=tools/lib/common.sh
+source "$(dirname "$0")/../../tools/lib/common.sh"
+suite_arguments "$@"
 source tools/lib/release.sh
-only_steps "$@"
 
 scratch=$(mktemp -d)
 session_xvfb="" no_glx_xvfb=""
@@ -39,8 +37,7 @@ use_scratch_home "$scratch/home"
 SOURCE_DATE_EPOCH=$(source_date_epoch)
 export SOURCE_DATE_EPOCH
 
-version=$(release_version .)
-[ ! -f "$release/SHA256SUMS" ] || version=$(release_version_listed "$release/SHA256SUMS")
+version=$(release_folder_version "$release")
 name=velbora-$version-windows-x64
 zip=$release/$name.zip
 installer=$release/$name.exe

@@ -58,6 +58,15 @@ steps_asked_exist() {
     failed=1
     return 1
 }
+# A suite's arguments, RELEASE_DIR [STEP...]: sets release to the folder,
+# asks for the steps, and goes to the checkout's top folder.
+suite_arguments() {
+    # shellcheck disable=SC2034 # read by the suite
+    release=$(realpath "${1:?usage: $0 RELEASE_DIR [STEP...]}")
+    shift
+    only_steps "$@"
+    cd "$(dirname "${BASH_SOURCE[0]}")/../.." || return
+}
 summary() {
     local count=${#results[@]} failures
     failures=$(printf '%s\n' "${results[@]}" | grep -c 'FAILED' || true)
