@@ -19,13 +19,15 @@
 # signed, and unsigned leaves status 3; and that an archive that cannot be
 # reached stops the rebuild with a status of its own. The cases that compare
 # rebuilt files judge them on the rebuild that verify-release.sh --keep kept
-# in REBUILT_DIR, building nothing again. Needs root.
-# Usage: check_release.sh RELEASE_DIR REBUILT_DIR, from the checkout's top folder.
+# in REBUILT_DIR, building nothing again. Runs every case, or the STEPs
+# named. Needs root.
+# Usage: check_release.sh RELEASE_DIR REBUILT_DIR [STEP...], from the checkout's top folder.
 set -euo pipefail
-release=$(realpath "${1:?usage: $0 RELEASE_DIR REBUILT_DIR}")
-rebuilt=$(realpath "${2:?usage: $0 RELEASE_DIR REBUILT_DIR}")
+release=$(realpath "${1:?usage: $0 RELEASE_DIR REBUILT_DIR [STEP...]}")
+rebuilt=$(realpath "${2:?usage: $0 RELEASE_DIR REBUILT_DIR [STEP...]}")
 source tools/lib/common.sh
 source tools/lib/release.sh
+only_steps "${@:3}"
 checkout=$PWD
 scratch=$(mktemp -d /var/tmp/velbora-check-release.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
@@ -587,5 +589,6 @@ step "a changed tarball runs in the sandbox" changed_tarball_runs_in_the_sandbox
 step "the rebuild names a changed file" rebuild_names_a_changed_file || true
 step "another system cannot compare" rebuild_with_other_packages_cannot_compare || true
 step "an unreachable archive stops it" rebuild_from_an_unreachable_mirror || true
+steps_asked_exist || true
 summary "release checks"
 exit "$failed"

@@ -51,7 +51,7 @@ steps_asked_exist() {
         printf '%s\n' "${step_names[@]}" | grep -qxF -- "$name" || unknown+=("$name")
     done
     [ ${#unknown[@]} -eq 0 ] && return 0
-    echo "FAIL: no step named: $(printf "'%s' " "${unknown[@]}")" >&2
+    echo "FAIL: no step named: $(printf "'%s' " "${unknown[@]}" | sed 's/ $//')" >&2
     echo "The steps:" >&2
     printf '    %s\n' "${step_names[@]}" >&2
     # shellcheck disable=SC2034 # read by the scripts that source this
