@@ -20,13 +20,15 @@
 # signed, and unsigned leaves status 3; and that an archive that cannot be
 # reached stops the rebuild with a status of its own. The cases that compare
 # rebuilt files judge them on the rebuild that verify-release.sh --keep kept
-# in REBUILT_DIR, building nothing again. Needs root.
-# Usage: check_release.sh RELEASE_DIR REBUILT_DIR, from the checkout's top folder.
+# in REBUILT_DIR, building nothing again. Runs every case, or the STEPs
+# named. Needs root.
+# Usage: check_release.sh RELEASE_DIR REBUILT_DIR [STEP...], from the checkout's top folder.
 set -euo pipefail
-release=$(realpath "${1:?usage: $0 RELEASE_DIR REBUILT_DIR}")
-rebuilt=$(realpath "${2:?usage: $0 RELEASE_DIR REBUILT_DIR}")
+release=$(realpath "${1:?usage: $0 RELEASE_DIR REBUILT_DIR [STEP...]}")
+rebuilt=$(realpath "${2:?usage: $0 RELEASE_DIR REBUILT_DIR [STEP...]}")
 source tools/lib/common.sh
 source tools/lib/release.sh
+only_steps "${@:3}"
 checkout=$PWD
 scratch=$(mktemp -d /var/tmp/velbora-check-release.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
@@ -606,14 +608,16 @@ older|version 0.0.1 is not newer than the release before it
 EOF
 }
 
-# The source tarball alone, with no git above it, builds and passes the unit tests.
+# The source tarball alone, with no git above it, builds the game and passes
+# the unit tests: it builds those alone, without benchmarks or the end-to-end
+# programs, which no case here runs.
 source_tarball_builds() {
     mkdir "$scratch/source"
     tar -C "$scratch/source" -xzf "$release/velbora-$version.tar.gz"
     cd "$scratch/source/velbora-$version"
     [ ! -e .git ] || fail "the source tarball holds .git"
-    cmake --preset default >/dev/null
-    cmake --build --preset default -j"$(nproc)" >/dev/null
+    cmake --preset default -DVELBORA_BENCHMARKS=OFF >/dev/null
+    cmake --build --preset default -j"$(nproc)" --target velbora velbora_tests velbora_allocation_tests >/dev/null
     ctest --preset unit
 }
 
@@ -635,5 +639,6 @@ step "a changed tarball runs in the sandbox" changed_tarball_runs_in_the_sandbox
 step "the rebuild names a changed file" rebuild_names_a_changed_file || true
 step "another system cannot compare" rebuild_with_other_packages_cannot_compare || true
 step "an unreachable archive stops it" rebuild_from_an_unreachable_mirror || true
+steps_asked_exist || true
 summary "release checks"
 exit "$failed"

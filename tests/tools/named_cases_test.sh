@@ -3,7 +3,8 @@
 # and tools/lib/gtest-case.sh. Each must fail its caller when the case named
 # is missing (renamed), skipped, or failed, and pass only when it ran and
 # passed: checked here on a small CTest project, and on the end-to-end driver.
-# Nor does a step of those scripts, or the install test, pass unchecked.
+# Nor does a step of those scripts, or the install test, pass unchecked, nor
+# a step skipped because another was asked for by name.
 # Usage: named_cases_test.sh SOURCE_DIR E2E_DRIVER
 set -uo pipefail
 source_dir=$1 driver=$2
@@ -97,6 +98,35 @@ exit "$failed"
 STEPS
 expect fail bash "$scratch/steps.sh" "$source_dir" step "$scratch/step"
 expect pass bash "$scratch/steps.sh" "$source_dir" unchecked "$scratch/unchecked"
+
+# A suite asked for steps by name runs those alone: the others are said to
+# be skipped and are never counted as passed; a name that is no step fails
+# the suite, listing the steps.
+cat >"$scratch/named.sh" <<'NAMED'
+set -euo pipefail
+source "$1/tools/lib/common.sh"
+only_steps "${@:2}"
+trap 'summary named' EXIT
+step "first" touch "$PWD/first-ran" || true
+step "second" true || true
+step "fails" false || true
+steps_asked_exist || true
+exit "$failed"
+NAMED
+mkdir "$scratch/named" && cd "$scratch/named" || exit 1
+expect pass bash "$scratch/named.sh" "$source_dir" second
+only_second_ran() {
+    [ ! -e first-ran ] && grep -q '^ *first  *skipped, not asked for' "$scratch/log" &&
+        grep -qx 'named: 1 passed, 0 failed, 2 skipped' "$scratch/log"
+}
+holds "a step not asked for ran, or was not reported skipped" only_second_ran
+expect fail bash "$scratch/named.sh" "$source_dir" second fails
+expect fail bash "$scratch/named.sh" "$source_dir" second Second
+unknown_named() { grep -q "no step named: 'Second'" "$scratch/log" && grep -qx '    fails' "$scratch/log"; }
+holds "an unknown step was not named, or the steps not listed" unknown_named
+expect pass bash "$scratch/named.sh" "$source_dir" first
+holds "the step asked for did not run" test -e first-ran
+cd "$source_dir" || exit 1
 
 # The install test, on a machine without the tools it checks with (here with
 # only what it needs to start), fails rather than passing unchecked.

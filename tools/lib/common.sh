@@ -7,13 +7,29 @@
 # one run shows every failure; `summary NAME` prints the verdicts, and the
 # script ends with `exit "$failed"`. `fail REASON` ends the step (or a script
 # outside any step) as failed, and so does any command in it that fails.
+# `only_steps NAME...` runs the steps so named alone, as a test framework runs
+# one case: each other step is reported skipped, never passed, and
+# `steps_asked_exist` fails, listing the steps, where a name matched none.
 results=()
 failed=0
+skipped=0
+step_names=()
+asked_steps=()
+only_steps() {
+    asked_steps=("$@")
+}
 step() {
     # Names of its own: bash's locals are seen by the functions a step calls.
     local step_name=$1 step_started=$SECONDS step_status=0 step_verdict=passed
     shift
     local step_command=("$@")
+    step_names+=("$step_name")
+    if [ ${#asked_steps[@]} -gt 0 ] && ! printf '%s\n' "${asked_steps[@]}" | grep -qxF -- "$step_name"; then
+        echo "=== $step_name: skipped, not asked for"
+        skipped=$((skipped + 1))
+        results+=("$(printf '%-40s %-26s' "$step_name" "skipped, not asked for")")
+        return 0
+    fi
     echo "=== $step_name: $*"
     # Callers test a step's status, and bash ignores `set -e` in everything a
     # tested command runs; a trap's command is read afresh, so there it holds.
@@ -29,12 +45,34 @@ step() {
     results+=("$(printf '%-40s %-26s %4d s' "$step_name" "$step_verdict" $((SECONDS - step_started)))")
     return "$step_status"
 }
+steps_asked_exist() {
+    local name unknown=()
+    for name in "${asked_steps[@]}"; do
+        printf '%s\n' "${step_names[@]}" | grep -qxF -- "$name" || unknown+=("$name")
+    done
+    [ ${#unknown[@]} -eq 0 ] && return 0
+    echo "FAIL: no step named: $(printf "'%s' " "${unknown[@]}" | sed 's/ $//')" >&2
+    echo "The steps:" >&2
+    printf '    %s\n' "${step_names[@]}" >&2
+    # shellcheck disable=SC2034 # read by the scripts that source this
+    failed=1
+    return 1
+}
+# A suite's arguments, RELEASE_DIR [STEP...]: sets release to the folder,
+# asks for the steps, and goes to the checkout's top folder.
+suite_arguments() {
+    # shellcheck disable=SC2034 # read by the suite
+    release=$(realpath "${1:?usage: $0 RELEASE_DIR [STEP...]}")
+    shift
+    only_steps "$@"
+    cd "$(dirname "${BASH_SOURCE[0]}")/../.." || return
+}
 summary() {
     local count=${#results[@]} failures
     failures=$(printf '%s\n' "${results[@]}" | grep -c 'FAILED' || true)
     echo "=== $1 summary"
     printf '    %s\n' "${results[@]}"
-    echo "$1: $((count - failures)) passed, $failures failed"
+    echo "$1: $((count - failures - skipped)) passed, $failures failed, $skipped skipped"
 }
 fail() {
     echo "FAIL: $*" >&2
@@ -74,11 +112,6 @@ source_date_epoch() {
 copy_checkout() {
     mkdir -p "$1"
     git ls-files -z | tar --null -T - --ignore-failed-read --owner=0 --group=0 -cf - | tar -C "$1" -xf -
-}
-
-# Two builds of one thing must give the same bytes; names the files that differ.
-same_bytes() {
-    cmp "$1" "$2" || fail "$1 and $2 differ: the build is not reproducible"
 }
 
 # A home folder in DIR with every XDG folder inside it, exported, so that

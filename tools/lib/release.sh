@@ -46,6 +46,13 @@ release_version_listed() {
     sed -n 's/^[0-9a-f]\{64\}  velbora-\([0-9.]*\)\.tar\.gz$/\1/p' "$1"
 }
 
+# The version of the files in the folder DIR: its SHA256SUMS's, or where it
+# has none (files built from this checkout, laid out as a release), this
+# checkout's.
+release_folder_version() {
+    if [ -f "$1/SHA256SUMS" ]; then release_version_listed "$1/SHA256SUMS"; else release_version .; fi
+}
+
 # The release's files, one a line, but SHA256SUMS, its signature, the
 # release notes and buildinfo/; file names follow from the version alone, so
 # that CI can find them.
@@ -321,6 +328,24 @@ release_keep() {
 # before stripping. Never part of the release.
 release_build_records() {
     echo "$1-build"
+}
+# Files built from this checkout, laid out in a folder under WORK as a
+# release lays them out, with the build records KEPT in its records' KIND
+# folder; prints the folder's path.
+# Usage: release_lay_out WORK KIND FILE... -- KEPT...
+release_lay_out() {
+    local folder records
+    folder=$1/velbora-$(release_version .)
+    records=$(release_build_records "$folder")/$2
+    shift 2
+    mkdir -p "$folder" "$records"
+    while [ "$1" != -- ]; do
+        cp "$1" "$folder/"
+        shift
+    done
+    shift
+    cp "$@" "$records/"
+    echo "$folder"
 }
 
 # Every file of the release but the source tarball, built from TARBALL into
