@@ -17,13 +17,17 @@
 # file changed along with its checksum is named alone, and one whose
 # buildinfo records other packages is named as one that cannot be compared,
 # signed, and unsigned leaves status 3; and that an archive that cannot be
-# reached stops the rebuild with a status of its own. The cases that compare
-# rebuilt files judge them on the rebuild that verify-release.sh --keep kept
-# in REBUILT_DIR, building nothing again. Needs root.
-# Usage: check_release.sh RELEASE_DIR REBUILT_DIR, from the checkout's top folder.
+# reached stops the rebuild with a status of its own, and one that does not
+# serve a version a buildinfo records stops it too, naming it. The cases that
+# compare rebuilt files judge them on the rebuild that verify-release.sh
+# --keep kept in REBUILT_DIR, building nothing again. With CASEs, the names of
+# the functions below, runs those alone; a name that is no case fails.
+# Needs root.
+# Usage: check_release.sh RELEASE_DIR REBUILT_DIR [CASE...], from the checkout's top folder.
 set -euo pipefail
-release=$(realpath "${1:?usage: $0 RELEASE_DIR REBUILT_DIR}")
-rebuilt=$(realpath "${2:?usage: $0 RELEASE_DIR REBUILT_DIR}")
+release=$(realpath "${1:?usage: $0 RELEASE_DIR REBUILT_DIR [CASE...]}")
+rebuilt=$(realpath "${2:?usage: $0 RELEASE_DIR REBUILT_DIR [CASE...]}")
+cases=("${@:3}")
 source tools/lib/common.sh
 source tools/lib/release.sh
 checkout=$PWD
@@ -539,6 +543,32 @@ rebuild_from_an_unreachable_mirror() {
     grep -e '^ARCHIVE' -e '^Nothing was built' "$scratch/out"
 }
 
+# An archive that lacks a package version that a signed file's buildinfo
+# records: with --mirror it is named with its version and the file, nothing
+# is built, and the release cannot be compared. This machine's archive, which
+# serves no such version, stands for the mirror.
+rebuild_from_a_mirror_without_a_recorded_version() {
+    local name=velbora_$version-${newest_revision}_amd64.deb mirror package status=0
+    mirror=$(bash tools/lib/debian-system.sh mirror) || return 1
+    fresh_copy
+    awk 'on && /^ / { sub(/\)$/, "+unreleased)"); on = 0 } /^Installed-Build-Depends:$/ { on = 1 } { print }' \
+        "$release/buildinfo/$name.buildinfo" >"$scratch/copy/buildinfo/$name.buildinfo"
+    package=$(sed -n 's/^ \(.*+unreleased)\)$/\1/p' "$scratch/copy/buildinfo/$name.buildinfo")
+    [ -n "$package" ] || fail "buildinfo/$name.buildinfo records no installed package to change"
+    relist "buildinfo/$name.buildinfo"
+    sign_copy release
+    VELBORA_KEYS=$scratch/KEYS bash "$checkout/tools/verify-release.sh" --mirror "$mirror" "$scratch/copy" \
+        >"$scratch/out" 2>&1 || status=$?
+    if [ "$status" -ne 4 ] ||
+        ! grep '^NOT SERVED: ' "$scratch/out" | grep -F -- ": $package, recorded for " | grep -- " $name\$" >/dev/null ||
+        grep -q -e '^Making' -e '^Building' -e '^=== Rebuilding' "$scratch/out" ||
+        ! tail -n1 "$scratch/out" | grep -q '^Signature: good'; then
+        tail -n 20 "$scratch/out"
+        fail "from $mirror, with $package recorded: status $status, not 4, or it is not named, or something built"
+    fi
+    grep -e '^NOT SERVED' -e 'CANNOT COMPARE' "$scratch/out"
+}
+
 # A clone with a changed tracked file, and one with a new file: each refused.
 dirty_tree_refused() {
     local change status
@@ -568,22 +598,38 @@ source_tarball_builds() {
     ctest --preset unit
 }
 
-step "versions of every file" versions || true
-step "the documented checks pass" documented_checks_pass || true
-step "an unsigned copy is not verified" unsigned_is_not_verified || true
-step "a changed byte names the file" changed_byte_is_named || true
-step "a changed checksum fails" changed_checksum_fails || true
-step "an unlisted file is named" unlisted_file_is_named || true
-step "links and CRLF line ends are refused" links_and_line_ends || true
-step "signatures against the release keys" signatures || true
-step "a keys file's lines name their keys" keys_file_lines || true
-step "a key not listed or live is refused" unlisted_key_refused || true
-step "an interrupted release keeps the last" interrupted_release_keeps_the_last || true
-step "a dirty tree is refused" dirty_tree_refused || true
-step "the source tarball builds and tests" source_tarball_builds || true
-step "a changed tarball runs in the sandbox" changed_tarball_runs_in_the_sandbox || true
-step "the rebuild names a changed file" rebuild_names_a_changed_file || true
-step "another system cannot compare" rebuild_with_other_packages_cannot_compare || true
-step "an unreachable archive stops it" rebuild_from_an_unreachable_mirror || true
+ran=()
+# Runs the case FUNCTION as a step titled TITLE, unless others were named.
+run_case() {
+    if [ ${#cases[@]} -eq 0 ] || printf '%s\n' "${cases[@]}" | grep -qxF "$1"; then
+        ran+=("$1")
+        step "$2" "$1" || true
+    fi
+}
+run_case versions "versions of every file"
+run_case documented_checks_pass "the documented checks pass"
+run_case unsigned_is_not_verified "an unsigned copy is not verified"
+run_case changed_byte_is_named "a changed byte names the file"
+run_case changed_checksum_fails "a changed checksum fails"
+run_case unlisted_file_is_named "an unlisted file is named"
+run_case links_and_line_ends "links and CRLF line ends are refused"
+run_case signatures "signatures against the release keys"
+run_case keys_file_lines "a keys file's lines name their keys"
+run_case unlisted_key_refused "a key not listed or live is refused"
+run_case interrupted_release_keeps_the_last "an interrupted release keeps the last"
+run_case dirty_tree_refused "a dirty tree is refused"
+run_case source_tarball_builds "the source tarball builds and tests"
+run_case changed_tarball_runs_in_the_sandbox "a changed tarball runs in the sandbox"
+run_case rebuild_names_a_changed_file "the rebuild names a changed file"
+run_case rebuild_with_other_packages_cannot_compare "another system cannot compare"
+run_case rebuild_from_an_unreachable_mirror "an unreachable archive stops it"
+run_case rebuild_from_a_mirror_without_a_recorded_version "an archive without a recorded version stops it"
+for name in "${cases[@]}"; do
+    if ! printf '%s\n' "${ran[@]}" | grep -qxF "$name"; then
+        echo "FAIL: no release check is named $name" >&2
+        results+=("$(printf '%-40s %s' "$name" "FAILED (no such case)")")
+        failed=1
+    fi
+done
 summary "release checks"
 exit "$failed"
