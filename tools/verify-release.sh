@@ -17,7 +17,12 @@
 # the same is verified, whatever it was rebuilt with. The rebuild needs root;
 # --no-rebuild skips it. --mirror URL makes every rebuild system from that
 # Debian archive in place of this machine's: one of the release's day, such
-# as snapshot.debian.org's, where the archive has moved on since. --keep DIR
+# as snapshot.debian.org's, where the archive has moved on since. Each then
+# holds exactly the packages, at the versions, that its file's buildinfo
+# records as installed: where the archive lacks one, nothing is rebuilt,
+# each such package named with its version, and it cannot compare (the
+# arm64 sysroots and static libraries come from the archive as it stands,
+# compared with their records as before). --keep DIR
 # keeps the rebuilt files in DIR/files and their buildinfo in DIR/buildinfo;
 # --rebuilt DIR compares with such a kept rebuild of the same source tarball
 # in place of rebuilding. The last line always says what the signature showed.
@@ -27,7 +32,8 @@
 # who made the files, nothing was rebuilt (with --unsigned: rebuilt, no file
 # differs, but some could not be compared); 4 cannot compare: signed by a
 # live listed key, every file checked, but some were rebuilt with other
-# packages or on another file system; 0 verified (unsigned, with --unsigned).
+# packages or on another file system, or --mirror's archive lacks a version
+# a buildinfo records; 0 verified (unsigned, with --unsigned).
 # Usage: [sudo] bash tools/verify-release.sh [--key KEYFILE] [--unsigned] [--no-rebuild] [--mirror URL]
 #            [--keep DIR | --rebuilt DIR] DIR
 set -euo pipefail
