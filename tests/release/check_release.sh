@@ -623,7 +623,7 @@ run_case changed_tarball_runs_in_the_sandbox "a changed tarball runs in the sand
 run_case rebuild_names_a_changed_file "the rebuild names a changed file"
 run_case rebuild_with_other_packages_cannot_compare "another system cannot compare"
 run_case rebuild_from_an_unreachable_mirror "an unreachable archive stops it"
-run_case rebuild_from_a_mirror_without_a_recorded_version "an archive without a recorded version stops it"
+run_case rebuild_from_a_mirror_without_a_recorded_version "a mirror lacking a version stops it"
 for name in "${cases[@]}"; do
     if ! printf '%s\n' "${ran[@]}" | grep -qxF "$name"; then
         echo "FAIL: no release check is named $name" >&2
