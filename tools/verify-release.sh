@@ -17,7 +17,12 @@
 # the same is verified, whatever it was rebuilt with. The rebuild needs root;
 # --no-rebuild skips it. --mirror URL makes every rebuild system from that
 # Debian archive in place of this machine's: one of the release's day, such
-# as snapshot.debian.org's, where the archive has moved on since. --keep DIR
+# as snapshot.debian.org's, where the archive has moved on since. Each then
+# holds exactly the packages, at the versions, that its file's buildinfo
+# records as installed: where the archive lacks one, nothing is rebuilt,
+# each such package named with its version, and it cannot compare (the
+# arm64 sysroots and static libraries come from the archive as it stands,
+# compared with their records as before). --keep DIR
 # keeps the rebuilt files in DIR/files and their buildinfo in DIR/buildinfo;
 # --rebuilt DIR compares with such a kept rebuild of the same source tarball
 # in place of rebuilding. The last line always says what the signature showed.
@@ -27,7 +32,8 @@
 # who made the files, nothing was rebuilt (with --unsigned: rebuilt, no file
 # differs, but some could not be compared); 4 cannot compare: signed by a
 # live listed key, every file checked, but some were rebuilt with other
-# packages or on another file system; 0 verified (unsigned, with --unsigned).
+# packages or on another file system, or --mirror's archive lacks a version
+# a buildinfo records; 0 verified (unsigned, with --unsigned).
 # Usage: [sudo] bash tools/verify-release.sh [--key KEYFILE] [--unsigned] [--no-rebuild] [--mirror URL]
 #            [--keep DIR | --rebuilt DIR] DIR
 set -euo pipefail
@@ -207,6 +213,52 @@ if [ "$signed" = no ] && [ "$accept_unsigned" = no ]; then
     verdict " (not rebuilt)"
 fi
 
+# Ends the script where some files could not be compared: 4, signed; 3, unsigned.
+cannot_compare() {
+    # Only a signature tells a record that the archive moved on from one edited to hide a change.
+    [ "$signed" = yes ] || { echo "It is UNSIGNED: nothing shows that those records are the release's own."; exit 3; }
+    exit 4
+}
+
+# With --mirror, each file is rebuilt in systems holding the very packages
+# its buildinfo records (VELBORA_RECORDED, for tools/lib/release.sh): the
+# archive must serve every one, or nothing is rebuilt, each missing one named.
+served_as_recorded() {
+    local mirror name list suite missing=no
+    mirror=$(bash tools/lib/debian-system.sh mirror)
+    echo "=== Checking that $mirror serves every package version the buildinfo records"
+    mkdir "$scratch/recorded" "$scratch/served"
+    for name in $(release_files "$version" | tail -n +2); do
+        suite=$(sed -n 's/^Archive: [^ ]* \([a-z]\{1,\}\) (.*/\1/p' "$dir/buildinfo/$name.buildinfo")
+        [ -n "$suite" ] || fail "buildinfo/$name.buildinfo names no suite on its Archive line"
+        bash tools/lib/debian-system.sh recorded "$dir/buildinfo/$name.buildinfo" | sed "s/\$/ $name/" \
+            >>"$scratch/recorded/$suite"
+    done
+    for list in "$scratch/recorded"/*; do
+        suite=$(basename "$list")
+        cut -d' ' -f1,2 "$list" | sort -u >"$scratch/served/$suite.wanted"
+        if ! bash tools/lib/debian-system.sh missing "$suite" "$scratch/served/$suite.wanted" \
+            >"$scratch/served/$suite.missing"; then
+            echo "ARCHIVE UNREACHABLE: $mirror: cannot read Debian $suite's index there" >&2
+            echo "Nothing was built: every build system comes from that archive." >&2
+            exit 5
+        fi
+        [ -s "$scratch/served/$suite.missing" ] || continue
+        missing=yes
+        awk 'NR == FNR { gone[$0]; next }
+            ($1 " " $2) in gone { files[$1 " (= " $2 ")"] = files[$1 " (= " $2 ")"] " " $3 }
+            END { for (package in files) print package ", recorded for" files[package] }' \
+            "$scratch/served/$suite.missing" "$list" | sort | sed "s|^|NOT SERVED: $suite: |"
+    done
+    if [ "$missing" = yes ]; then
+        echo "Release $version in $dir: CANNOT COMPARE: $mirror does not serve the package versions named above,"
+        echo "which the buildinfo records, and the rebuild installs those alone: nothing was rebuilt. An archive"
+        echo "of the release's day serves them (the buildinfo's Archive lines give the day)."
+        cannot_compare
+    fi
+    export VELBORA_RECORDED=$dir/buildinfo
+}
+
 if [ -n "$rebuilt" ]; then
     echo "=== Comparing with the rebuild kept in $rebuilt"
     built_from="velbora-$version.tar.gz (SHA256 $(sha256sum <"$tarball" | cut -d' ' -f1))"
@@ -224,6 +276,9 @@ else
         echo "    where a file differs, git checkout $commit and verify again."
     fi
     release_check_archive
+    if [ -n "${VELBORA_MIRROR:-}" ]; then
+        served_as_recorded
+    fi
     echo "=== Rebuilding every file from velbora-$version.tar.gz, in systems from $(bash tools/lib/debian-system.sh mirror)"
     started=$SECONDS
     rebuilding=yes
@@ -283,8 +338,6 @@ if [ ${#uncompared[@]} -ne 0 ]; then
     echo "or on another file system, than the release's buildinfo records (named above), so a difference says"
     echo "nothing of the files. Where Debian's archive has moved on since, --mirror with an archive of the"
     echo "release's day (the buildinfo's Archive lines give it) can compare them."
-    # Only a signature tells a record that the archive moved on from one edited to hide a change.
-    [ "$signed" = yes ] || { echo "It is UNSIGNED: nothing shows that those records are the release's own."; exit 3; }
-    exit 4
+    cannot_compare
 fi
 verdict ""

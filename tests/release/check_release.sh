@@ -18,10 +18,11 @@
 # file changed along with its checksum is named alone, and one whose
 # buildinfo records other packages is named as one that cannot be compared,
 # signed, and unsigned leaves status 3; and that an archive that cannot be
-# reached stops the rebuild with a status of its own. The cases that compare
-# rebuilt files judge them on the rebuild that verify-release.sh --keep kept
-# in REBUILT_DIR, building nothing again. Runs every case, or the STEPs
-# named. Needs root.
+# reached stops the rebuild with a status of its own, and one that does not
+# serve a version a buildinfo records stops it too, naming it. The cases
+# that compare rebuilt files judge them on the rebuild that verify-release.sh
+# --keep kept in REBUILT_DIR, building nothing again. Runs every case, or the
+# STEPs named. Needs root.
 # Usage: check_release.sh RELEASE_DIR REBUILT_DIR [STEP...], from the checkout's top folder.
 set -euo pipefail
 release=$(realpath "${1:?usage: $0 RELEASE_DIR REBUILT_DIR [STEP...]}")
@@ -542,6 +543,32 @@ rebuild_from_an_unreachable_mirror() {
     grep -e '^ARCHIVE' -e '^Nothing was built' "$scratch/out"
 }
 
+# An archive that lacks a package version that a signed file's buildinfo
+# records: with --mirror it is named with its version and the file, nothing
+# is built, and the release cannot be compared. This machine's archive, which
+# serves no such version, stands for the mirror.
+rebuild_from_a_mirror_without_a_recorded_version() {
+    local name=velbora_$version-${newest_revision}_amd64.deb mirror package status=0
+    mirror=$(bash tools/lib/debian-system.sh mirror) || return 1
+    fresh_copy
+    awk 'on && /^ / { sub(/\)$/, "+unreleased)"); on = 0 } /^Installed-Build-Depends:$/ { on = 1 } { print }' \
+        "$release/buildinfo/$name.buildinfo" >"$scratch/copy/buildinfo/$name.buildinfo"
+    package=$(sed -n 's/^ \(.*+unreleased)\)$/\1/p' "$scratch/copy/buildinfo/$name.buildinfo")
+    [ -n "$package" ] || fail "buildinfo/$name.buildinfo records no installed package to change"
+    relist "buildinfo/$name.buildinfo"
+    sign_copy release
+    VELBORA_KEYS=$scratch/KEYS bash "$checkout/tools/verify-release.sh" --mirror "$mirror" "$scratch/copy" \
+        >"$scratch/out" 2>&1 || status=$?
+    if [ "$status" -ne 4 ] ||
+        ! grep '^NOT SERVED: ' "$scratch/out" | grep -F -- ": $package, recorded for " | grep -- " $name\$" >/dev/null ||
+        grep -q -e '^Making' -e '^Building' -e '^=== Rebuilding' "$scratch/out" ||
+        ! tail -n1 "$scratch/out" | grep -q '^Signature: good'; then
+        tail -n 20 "$scratch/out"
+        fail "from $mirror, with $package recorded: status $status, not 4, or it is not named, or something built"
+    fi
+    grep -e '^NOT SERVED' -e 'CANNOT COMPARE' "$scratch/out"
+}
+
 # A clone with a changed tracked file, and one with a new file: each refused.
 dirty_tree_refused() {
     local change status
@@ -639,6 +666,7 @@ step "a changed tarball runs in the sandbox" changed_tarball_runs_in_the_sandbox
 step "the rebuild names a changed file" rebuild_names_a_changed_file || true
 step "another system cannot compare" rebuild_with_other_packages_cannot_compare || true
 step "an unreachable archive stops it" rebuild_from_an_unreachable_mirror || true
+step "a mirror lacking a version stops it" rebuild_from_a_mirror_without_a_recorded_version || true
 steps_asked_exist || true
 summary "release checks"
 exit "$failed"

@@ -12,7 +12,15 @@
 #   debian-system.sh make SUITE [PACKAGE...]
 #       SUITE by codename, number or "testing" (tools/lib/debian-suites.sh);
 #       prints the path of a tarball of a minimal SUITE holding the packages
-#       and what they depend on, made with mmdebstrap and kept in the cache;
+#       and what they depend on, made with mmdebstrap and kept in the cache.
+#       With VELBORA_PINS, a build's .buildinfo, the system holds exactly the
+#       packages and versions it records as installed, or is not made, the
+#       packages that differ named;
+#   debian-system.sh recorded BUILDINFO
+#       prints those packages, "NAME:ARCH VERSION", one a line;
+#   debian-system.sh missing SUITE LIST
+#       prints the packages of LIST (lines as recorded prints them) that the
+#       archive's SUITE does not serve at that version;
 #   debian-system.sh unpack DIR SUITE [PACKAGE...]
 #       makes that system if needed and unpacks it into DIR;
 #   debian-system.sh archive ROOT
@@ -76,20 +84,40 @@ make_system() {
     option=$(apt_option "$suite")
     [ -z "$option" ] || aptopts=(--aptopt="$option")
     mirror=$(mirror)
+    local pins="" packages=("$@")
+    if [ -n "${VELBORA_PINS:-}" ]; then
+        pins=$(recorded "$VELBORA_PINS")
+        # Every recorded package at its version, so that apt fails on one the archive lacks.
+        mapfile -t packages < <(awk '{ sub(/:[^:]*$/, "", $1); print $1 "=" $2 }' <<<"$pins")
+    fi
     # Where the system came from, written into it before mmdebstrap clears apt's lists.
     local hook
     printf -v hook '%q ' bash "$here/debian-system.sh" record-archive "$mirror"
     # shellcheck disable=SC2016 # mmdebstrap gives the hook the system's path as $1
     hook+='"$1"'
-    base=$(cache_dir)/debian-$suite-$({ echo "$mirror $*"; declare -f archive_line record_archive; } | sha256sum | cut -c1-12).tar
+    base=$(cache_dir)/debian-$suite-$({ echo "$mirror $*"; echo "$pins"; declare -f archive_line record_archive; } |
+        sha256sum | cut -c1-12).tar
     if is_stale "$base"; then
-        echo "Making a minimal Debian $suite${*:+ with $*} from $mirror, kept in $base" >&2
-        local include=()
-        [ $# -gt 0 ] && include=(--include="$(IFS=,; echo "$*")")
+        echo "Making a minimal Debian $suite${*:+ with $*}${pins:+, every package at its version in $VELBORA_PINS,} from $mirror, kept in $base" >&2
+        local include=() hooks=(--customize-hook="$hook")
+        [ ${#packages[@]} -gt 0 ] && include=(--include="$(IFS=,; echo "${packages[*]}")")
         # Global: the trap runs after this function has returned.
         partial=$base.$$
-        trap 'rm -f "$partial"' EXIT
-        if ! mmdebstrap --variant=minbase --format=tar "${aptopts[@]}" "${include[@]}" --customize-hook="$hook" \
+        trap 'rm -f "$partial" "$partial".pins "$partial".pref' EXIT
+        if [ -n "$pins" ]; then
+            echo "$pins" >"$partial.pins"
+            # Essential packages too, which mmdebstrap picks before the ones included.
+            awk '{ sub(/:[^:]*$/, "", $1); printf "Package: %s\nPin: version %s\nPin-Priority: 1001\n\n", $1, $2 }' \
+                <<<"$pins" >"$partial.pref"
+            local setup check
+            # shellcheck disable=SC2016 # mmdebstrap gives the hook the system's path as $1
+            printf -v setup 'mkdir -p "$1/etc/apt/preferences.d" && cp %q "$1/etc/apt/preferences.d/velbora-pins"' \
+                "$partial.pref"
+            printf -v check '%q ' bash "$here/debian-system.sh" check-pins "$partial.pins"
+            # shellcheck disable=SC2016 # mmdebstrap gives the hook the system's path as $1
+            hooks=(--setup-hook="$setup" --customize-hook="$check"'"$1"' "${hooks[@]}")
+        fi
+        if ! mmdebstrap --variant=minbase --format=tar "${aptopts[@]}" "${include[@]}" "${hooks[@]}" \
             "$suite" "$partial" "$mirror" >&2
         then
             echo "$0: could not make Debian $suite from $mirror; has the archive stopped serving it?" >&2
@@ -112,6 +140,68 @@ archive_line() {
 record_archive() {
     local mirror=$1 root=$2
     archive_line "$mirror" "$root/var/lib/apt/lists" >"$root/etc/velbora-archive"
+}
+
+# The packages that the buildinfo FILE records as installed, "NAME:ARCH
+# VERSION"; fails on any line that is not a package and a version alone,
+# since they go into apt's preferences and command line.
+recorded() {
+    awk -v file="$1" '
+        $0 == "Installed-Build-Depends:" { on = 1; next }
+        on && !/^ / { exit }
+        on {
+            if ($0 !~ /^ [a-z0-9][a-z0-9+.-]*:[a-z0-9]+ \(= [A-Za-z0-9.+~:-]+\)$/) { bad = $0; exit }
+            print $1, substr($3, 1, length($3) - 1)
+            count++
+        }
+        END {
+            if (bad != "") { print file ": not a package and its version: " bad > "/dev/stderr"; exit 1 }
+            if (!count) { print file ": records no installed packages" > "/dev/stderr"; exit 1 }
+        }' "$1"
+}
+
+# Run in mmdebstrap's customize hook: the system at ROOT holds the packages of PINS, and no other.
+check_pins() {
+    local pins=$1 root=$2 installed
+    # shellcheck disable=SC2016 # dpkg-query's format, not the shell's
+    installed=$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${db:Status-Abbrev} ${Package}:${Architecture} ${Version}\n' |
+        sed -n 's/^ii  *//p' | sort) || return 1
+    [ "$installed" != "$(sort "$pins")" ] || return 0
+    echo "$0: the system does not hold exactly the recorded packages:" >&2
+    { diff <(echo "$installed") <(sort "$pins") || true; } | sed -n 's/^> */    recorded: /p; s/^< */    here:     /p' >&2
+    return 1
+}
+
+# "NAME:ARCH VERSION" of every amd64 and all package the archive's SUITE
+# serves, read with a private apt set-up of its own into DIR.
+served() {
+    local suite=$1 mirror=$2 option=$3 dir=$4 apt
+    mkdir -p "$dir/lists/partial" "$dir/parts" || return 1
+    echo "deb [arch=amd64 signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror $suite main" \
+        >"$dir/sources.list" || return 1
+    apt=(-o Dir::Etc::SourceList="$dir/sources.list" -o Dir::Etc::SourceParts="$dir/parts" -o Dir::Cache="$dir"
+        -o Dir::State::Lists="$dir/lists" -o Dir::State::status=/dev/null -o APT::Sandbox::User=root
+        -o APT::Architectures=amd64 -o Acquire::Languages=none)
+    if [ -n "$option" ]; then
+        echo "$option;" >"$dir/apt.conf" || return 1
+        apt+=(-c "$dir/apt.conf")
+    fi
+    apt-get "${apt[@]}" -qq update >&2 || { echo "$0: cannot read Debian $suite's index in $mirror" >&2; return 1; }
+    apt-cache "${apt[@]}" dumpavail |
+        awk '$1 == "Package:" { name = $2 } $1 == "Architecture:" { arch = $2 } $1 == "Version:" { version = $2 }
+            /^$/ && name != "" { print name ":" arch, version; name = "" }
+            END { if (name != "") print name ":" arch, version }' || return 1
+}
+missing() {
+    local suite list=${2:?usage: $0 missing SUITE LIST} mirror option dir status=0
+    suite=$(debian_suite_codename "${1:?}") || return 1
+    mirror=$(mirror) || return 1
+    option=$(apt_option "$suite") || return 1
+    dir=$(mktemp -d) || return 1
+    served "$suite" "$mirror" "$option" "$dir" >"$dir/served" || status=$?
+    [ "$status" -ne 0 ] || awk 'NR == FNR { served[$0]; next } !($0 in served)' "$dir/served" "$list" || status=$?
+    rm -rf "$dir"
+    return "$status"
 }
 
 # The user a sandbox runs as: nobody, who owns no file of this machine.
@@ -191,8 +281,11 @@ case "$command" in
         ;;
     archive) cat "${1:?usage: $0 archive ROOT}/etc/velbora-archive" ;;
     record-archive) record_archive "$@" ;;
+    recorded) recorded "${1:?usage: $0 recorded BUILDINFO}" ;;
+    check-pins) check_pins "$@" ;;
+    missing) missing "$@" ;;
     archive-of) archive_line "$@" ;;
     enter) enter "$@" ;;
-    *) echo "usage: $0 mirror | apt-option SUITE | make SUITE [PACKAGE...] | unpack DIR SUITE [PACKAGE...] | archive ROOT | archive-of MIRROR LISTS | enter ROOT [--x11] [--sandbox TREE] [--bind DIR]... COMMAND..." >&2
+    *) echo "usage: $0 mirror | apt-option SUITE | make SUITE [PACKAGE...] | recorded BUILDINFO | missing SUITE LIST | unpack DIR SUITE [PACKAGE...] | archive ROOT | archive-of MIRROR LISTS | enter ROOT [--x11] [--sandbox TREE] [--bind DIR]... COMMAND..." >&2
         exit 2 ;;
 esac

@@ -210,6 +210,13 @@ release_check_archive() {
     rm -rf "$probe"
 }
 
+# With VELBORA_RECORDED, the buildinfo folder of a release being rebuilt
+# from an archive of its day: the buildinfo of FILE, whose packages the
+# system that rebuilds it must hold (debian-system.sh's VELBORA_PINS).
+release_pins() {
+    [ -z "${VELBORA_RECORDED:-}" ] || echo "$VELBORA_RECORDED/$1.buildinfo"
+}
+
 # The environment every build of a release runs in: no SOURCE_DATE_EPOCH and
 # no git repository, whatever the caller's (the trees lie in no repository).
 release_env=(env -u SOURCE_DATE_EPOCH -u GIT_DIR -u GIT_WORK_TREE)
@@ -251,12 +258,13 @@ release_take() {
 # Called on its own, never as `f || ...`, in which bash ignores set -e.
 release_build_debs() {
     local entry=$1 tarball=$2 work=$3 out=$4 buildinfo=$5
-    local suite=${entry%:*} number=${entry#*:} tree root sysroot revision compilers preset deb
+    local suite=${entry%:*} number=${entry#*:} tree root sysroot revision compilers preset deb pins
     tree=$(release_unpack "$tarball" "$work")
     root=$(mktemp -d "$work/debian-$suite.XXXXXX")
-    bash tools/lib/debian-system.sh unpack "$root" "$suite" "${release_system_packages[@]}"
-    sysroot=$(bash tools/lib/arm64-sysroot.sh "$suite")
     revision=$(release_debian_revision "$number")
+    pins=$(release_pins "velbora_$(release_version_of "$tarball")-${revision}_amd64.deb")
+    VELBORA_PINS=$pins bash tools/lib/debian-system.sh unpack "$root" "$suite" "${release_system_packages[@]}"
+    sysroot=$(bash tools/lib/arm64-sysroot.sh "$suite")
     # Asked before the sandbox runs, from the system's own compilers.
     compilers="$(chroot "$root" g++ --version | head -n1); $(chroot "$root" aarch64-linux-gnu-g++ --version | head -n1)"
     echo "Building the Debian $number packages, $revision, in Debian $suite from $tree"
@@ -296,18 +304,20 @@ release_build_debs() {
 # sandbox. With KEEP, the build's linker map and executable go to
 # KEEP/portable or KEEP/windows.
 release_build_portable() {
-    local tarball=$1 work=$2 out=$3 buildinfo=$4 keep=${5:-} tree name
+    local tarball=$1 work=$2 out=$3 buildinfo=$4 keep=${5:-} tree name pins
     tree=$(release_unpack "$tarball" "$work")
-    "${release_env[@]}" bash tools/build-portable.sh --tree "$tree" "$work/record-portable"
     name=velbora-$(release_version_of "$tarball")-linux-x64.tar.gz
+    pins=$(release_pins "$name")
+    VELBORA_PINS=$pins "${release_env[@]}" bash tools/build-portable.sh --tree "$tree" "$work/record-portable"
     release_take "$tree/build-portable/$name" "$out/"
     release_buildinfo "$name" "$tarball" "$work/record-portable" "$buildinfo"
     [ -z "$keep" ] || release_keep "$tree/build-portable" "$keep/portable" velbora.map
 }
 release_build_windows() {
-    local tarball=$1 work=$2 out=$3 buildinfo=$4 keep=${5:-} tree name
+    local tarball=$1 work=$2 out=$3 buildinfo=$4 keep=${5:-} tree name pins
     tree=$(release_unpack "$tarball" "$work")
-    "${release_env[@]}" bash tools/build-windows.sh --tree "$tree" "$work/record-windows"
+    pins=$(release_pins "velbora-$(release_version_of "$tarball")-windows-x64.zip")
+    VELBORA_PINS=$pins "${release_env[@]}" bash tools/build-windows.sh --tree "$tree" "$work/record-windows"
     for name in "velbora-$(release_version_of "$tarball")-windows-x64".{zip,exe}; do
         release_take "$tree/build-windows/$name" "$out/"
         release_buildinfo "$name" "$tarball" "$work/record-windows" "$buildinfo"
