@@ -19,6 +19,7 @@ int main()
     if (!startup.reason.empty())
     {
         reportCannotStart(startup);
+        endStartupCheck(startup);
         return 1;
     }
 
@@ -33,6 +34,7 @@ int main()
     {
         window.close();
         reportCannotStart(opened);
+        endStartupCheck(opened);
         return 1;
     }
     centreOnScreen(window);
@@ -60,6 +62,7 @@ int main()
     {
     }
 
-    // The scene and then the window are destroyed on return
+    // The check's connection closes, then the scene and the window are destroyed on return
+    endStartupCheck(startup);
     return 0;
 }

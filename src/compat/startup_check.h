@@ -35,3 +35,6 @@ StartupCheck checkOpenedWindow(const StartupCheck& startup, const sf::ContextSet
 // Tells the player why the game cannot start: on standard error and, where the
 // system shows no terminal to a program started from its menu, in a message box.
 void reportCannotStart(const StartupCheck& check);
+
+// Closes the check's display connection, once the game has done with it.
+void endStartupCheck(const StartupCheck& check);

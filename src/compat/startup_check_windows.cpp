@@ -94,3 +94,5 @@ void reportCannotStart(const StartupCheck& check)
     std::fflush(stderr);
     MessageBoxA(nullptr, check.reason.c_str(), "Velbora", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
+
+void endStartupCheck(const StartupCheck&) {}

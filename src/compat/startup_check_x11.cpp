@@ -388,3 +388,9 @@ void reportCannotStart(const StartupCheck& check)
     if (check.display && !isatty(STDERR_FILENO))
         showMessageWindow(static_cast<Display*>(check.display), check.reason);
 }
+
+void endStartupCheck(const StartupCheck& check)
+{
+    if (check.display)
+        XCloseDisplay(static_cast<Display*>(check.display));
+}
