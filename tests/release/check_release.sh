@@ -612,7 +612,7 @@ changelog_refused() {
                     "$scratch/clone/CMakeLists.txt"
                 ;;
         esac
-        git -C "$scratch/clone" -c user.name=Test -c user.email=test@example.invalid commit -qam "$change"
+        git -C "$scratch/clone" -c user.name=Test -c user.email=test@example.invalid commit --allow-empty -qam "$change"
         for draft in "" --draft; do
             status=0
             # With a key gpg does not hold, a release that goes ahead stops before it builds anything.
