@@ -17,4 +17,4 @@ cmake --fresh --preset arm64
 cmake --build --preset arm64 -j"$(nproc)"
 # Debian's default umask, which sets the modes that cpack writes into the package.
 (umask 022 && cd build-arm64 && cpack -G DEB)
-ls -l "build-arm64/velbora_$(cached_value build-arm64 CMAKE_PROJECT_VERSION)_arm64.deb"
+ls -l "build-arm64/velbora_$(cached_value build-arm64 CMAKE_PROJECT_VERSION)-0~local_arm64.deb"
