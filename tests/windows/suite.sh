@@ -578,17 +578,17 @@ build_old() {
     cp "$tree/build-windows/velbora-1.1.0-windows-x64.exe" "$old_installer.$$"
     mv "$old_installer.$$" "$old_installer"
 }
-# An upgrade from 1.1.0 installed in a folder of the player's, given no folder:
-# the game stays there with the player's own file, one registration, one set of
+# This release's installer over 1.1.0 installed in a folder of the player's,
+# given no folder: this release's game stays there with the player's own file, one registration, one set of
 # shortcuts, and 1.1.0's uninstaller gone; the uninstall leaves only that file.
 upgrade_from_1_1_0() {
     build_old
-    newer_built
     snapshot clean
     wine "$old_installer" /S '/D=C:\Old\Velbora' || fail "1.1.0's install failed"
     echo "a save" >"$drive/Old/Velbora/save.dat"
-    wine "$newer_installer" /S || fail "the upgrade failed"
+    wine "$installer" /S || fail "the upgrade failed"
     installed_in "$drive/Old/Velbora"
+    cmp -s "$drive/Old/Velbora/velbora.exe" "$exe" || fail "the game in C:\\Old\\Velbora is not this release's"
     [ ! -e "$drive/Old/Velbora/velbora-uninstall.exe" ] || fail "1.1.0's uninstaller is left"
     [ "$(cat "$drive/Old/Velbora/save.dat")" = "a save" ] || fail "the player's file is gone"
     [ "$(registered_folder)" = 'C:\Old\Velbora' ] || fail "registered in $(registered_folder)"
@@ -597,7 +597,7 @@ upgrade_from_1_1_0() {
     [ "$(ls "$drive/Old/Velbora")" = save.dat ] || fail "the uninstall left: $(ls "$drive/Old/Velbora")"
     rm -r "$drive/Old"
     same_as clean || fail "the uninstaller left the files or registry entries above behind"
-    echo "installer: 1.1.0 in C:\\Old\\Velbora upgraded in place to $newer_version, the player's file kept"
+    echo "installer: 1.1.0 in C:\\Old\\Velbora upgraded in place to $version, the player's file kept"
 }
 step "installer: an upgrade from 1.1.0's installer" upgrade_from_1_1_0 || true
 
