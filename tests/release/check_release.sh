@@ -592,10 +592,8 @@ dirty_tree_refused() {
 # one before it; with --draft it goes ahead all the same, as CI's does. A
 # tree ready for its release goes ahead either way.
 changelog_refused() {
-    local change word draft status went_on ready
+    local change word draft status went_on should_go_on
     while IFS='|' read -r change word; do
-        ready=""
-        [ -n "$word" ] || ready=yes
         rm -rf "$scratch/clone"
         git clone -q "$checkout" "$scratch/clone"
         # From a tree ready for its release: nothing under [Unreleased].
@@ -618,10 +616,12 @@ changelog_refused() {
             # With a key gpg does not hold, a release that goes ahead stops before it builds anything.
             bash "$scratch/clone/tools/release.sh" ${draft:+"$draft"} --sign absent@example.invalid \
                 >"$scratch/out" 2>&1 || status=$?
-            went_on=""
+            went_on=no should_go_on=no
             ! grep -q "no secret key" "$scratch/out" || went_on=yes
+            # A draft goes ahead, and so does a tree ready for its release, the one row with no refusal.
+            [ -z "$draft" ] && [ -n "$word" ] || should_go_on=yes
             if [ "$status" -eq 0 ] || ! grep -qF "${word:-no secret key}" "$scratch/out" ||
-                [ "$went_on" != "$([ -n "$draft$ready" ] && echo yes)" ]; then
+                [ "$went_on" != "$should_go_on" ]; then
                 cat "$scratch/out"
                 fail "release.sh ${draft:-without --draft}, $change: status $status, or not the words expected"
             fi
