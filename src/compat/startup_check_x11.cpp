@@ -121,7 +121,8 @@ private:
 };
 
 // A server that resets once its last client has left refuses connections for
-// a moment; one that nobody serves keeps refusing, and is reported.
+// a moment, or drops those it had queued; one that nobody serves keeps
+// refusing, and is reported.
 Display* openDisplay()
 {
     constexpr auto kResetAllowance = std::chrono::seconds(2);
@@ -131,7 +132,8 @@ Display* openDisplay()
         errno = 0;
         if (Display* display = XOpenDisplay(nullptr))
             return display;
-        if ((errno != ECONNREFUSED && errno != ENOENT) || std::chrono::steady_clock::now() > deadline)
+        const bool resetting = errno == ECONNREFUSED || errno == ENOENT || errno == ECONNRESET || errno == EPIPE;
+        if (!resetting || std::chrono::steady_clock::now() > deadline)
             return nullptr;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
