@@ -3,7 +3,8 @@
 # plays them: each amd64 package by the README's install command, run as
 # written in a folder holding every package of the release, in a fresh minimal
 # system of its own Debian release that holds only what the package depends on
-# (and Mesa's drivers); and the arm64 packages that play under qemu-user there
+# (and Mesa's drivers), and again over the previous release's package, which
+# that command must upgrade; and the arm64 packages that play under qemu-user there
 # (tools/lib/debian-suites.sh) against an arm64 tree of their release. The
 # native end-to-end driver plays each game, started as a desktop would start
 # its menu entry, with a PATH that lacks /usr/games. Runs every step, then
@@ -39,22 +40,56 @@ readme_install_command() {
         sed -n "s/^| Debian $1[^0-9].*\`\(sudo apt install [^\`]*\)\`.*/\1/p"
 }
 
+# The previous release's amd64 package for Debian NUMBER (SUITE), built as
+# that release built it, from its commit: once, and kept in the cache.
+previous_package() {
+    local suite=$1 number=$2 root=$scratch/previous-$1 name
+    name=velbora_${release_previous_version}-$(release_debian_revision "$number")_amd64.deb
+    local package
+    package=$(cache_dir)/${release_previous_commit}_$name
+    if [ ! -s "$package" ]; then
+        bash tools/lib/debian-system.sh unpack "$root" "$suite" g++ cmake make libsfml-dev libx11-dev dpkg-dev file \
+            >&2 || return 1
+        mkdir "$root/tmp/velbora" && git archive "$release_previous_commit" | tar -x -C "$root/tmp/velbora" || return 1
+        bash tools/lib/debian-system.sh enter "$root" env -C /tmp/velbora \
+            VELBORA_DEBIAN_REVISION="$(release_debian_revision "$number")" VELBORA_DEBIAN_SUITE="$suite" bash -euc '
+            umask 022
+            cmake --preset deb >/dev/null && cmake --build --preset deb -j"$(nproc)" >/dev/null
+            cd build-deb && cpack -G DEB >/dev/null' >&2 || return 1
+        cp "$root/tmp/velbora/build-deb/$name" "$package.$$" && mv "$package.$$" "$package" || return 1
+    fi
+    echo "$package"
+}
+
 # The README's command installs the package in a system of SUITE that has only
 # its dependencies (and sudo, which the command runs), so that a dependency it
 # lacks fails the install, from a folder that holds every package of the
 # release; then the game plays, started by its menu entry's Exec line with a
-# PATH that lacks /usr/games, as a session's may.
+# PATH that lacks /usr/games, as a session's may. With "upgrade", the previous
+# release's package is installed first with apt, and the README's command
+# upgrades it.
+# Usage: install_and_play SUITE DEB [upgrade]
 install_and_play() {
-    local suite=$1 deb=$2 root=$scratch/root-$1 number
-    local packages command exec
+    local suite=$1 deb=$2 upgrade=${3:-} root=$scratch/root-$1 number
+    local packages command exec previous
     [ -f "$deb" ] || fail "the release has no $(basename "$deb")"
     number=$(debian_suite_field "$suite" number) || return 1
     command=$(readme_install_command "$number")
     [ -n "$command" ] || fail "README.md's Download table has no install command for Debian $number"
     mapfile -t packages < <(depends_of "$deb")
+    rm -rf "$root"
     bash tools/lib/debian-system.sh unpack "$root" "$suite" "${packages[@]}" libgl1-mesa-dri sudo || return 1
     mkdir -p "$root/tmp/release" && cp "$release"/*.deb "$root/tmp/release/" && chmod -R a+rX "$root/tmp/release" ||
         return 1
+    if [ "$upgrade" = upgrade ]; then
+        previous=$(previous_package "$suite" "$number") || fail "$release_previous_version's package did not build"
+        cp "$previous" "$root/tmp/previous.deb" || return 1
+        bash tools/lib/debian-system.sh enter "$root" apt-get install -y /tmp/previous.deb ||
+            fail "$release_previous_version's package did not install in Debian $number"
+        # shellcheck disable=SC2016 # dpkg-query's format, not the shell's
+        [ "$(chroot "$root" dpkg-query -W -f='${Version}' velbora)" = "$(dpkg-deb -f "$previous" Version)" ] ||
+            fail "$release_previous_version's package is not the one installed"
+    fi
     echo "In Debian $number, in a folder of every package: $command"
     bash tools/lib/debian-system.sh enter "$root" bash -euc "cd /tmp/release && $command" ||
         fail "the README's install command failed in Debian $number: $command"
@@ -90,6 +125,8 @@ for entry in "${release_suites[@]}"; do
     suite=${entry%:*} number=${entry#*:}
     deb=$release/velbora_$version-$(release_debian_revision "$number")
     step "amd64 package in Debian $number" install_and_play "$suite" "${deb}_amd64.deb" || true
+    step "amd64 package in Debian $number over $release_previous_version's" \
+        install_and_play "$suite" "${deb}_amd64.deb" upgrade || true
     if [ "$(debian_suite_field "$suite" arm64)" = plays ]; then
         step "arm64 package of Debian $number" play_arm64 "$suite" "${deb}_arm64.deb" || true
     fi

@@ -566,7 +566,7 @@ step "installer: an upgrade through the pages, uninstalls from the Start menu an
 
 # Velbora 1.1.0's installer, CPack's with its hand-off uninstaller, as players
 # have it: built once from its commit and kept in the cache.
-old_commit=d9d50c7ad9f9c6b06ca97362bb587e45a7c52049
+old_commit=$release_previous_commit
 old_installer=$(cache_dir)/windows-installer-$old_commit.exe
 build_old() {
     local tree=$scratch/old/velbora
@@ -574,22 +574,22 @@ build_old() {
     mkdir -p "$tree"
     git archive "$old_commit" | tar -x -C "$tree" || fail "no commit $old_commit in this clone"
     (cd "$tree" && SOURCE_DATE_EPOCH=$(git log -1 --format=%ct "$old_commit") bash tools/build-windows.sh) \
-        >"$scratch/old.log" 2>&1 || fail "the 1.1.0 build failed: $(tail "$scratch/old.log")"
-    cp "$tree/build-windows/velbora-1.1.0-windows-x64.exe" "$old_installer.$$"
+        >"$scratch/old.log" 2>&1 || fail "the $release_previous_version build failed: $(tail "$scratch/old.log")"
+    cp "$tree/build-windows/velbora-$release_previous_version-windows-x64.exe" "$old_installer.$$"
     mv "$old_installer.$$" "$old_installer"
 }
 # This release's installer over 1.1.0 installed in a folder of the player's,
 # given no folder: this release's game stays there with the player's own file, one registration, one set of
 # shortcuts, and 1.1.0's uninstaller gone; the uninstall leaves only that file.
-upgrade_from_1_1_0() {
+upgrade_from_previous() {
     build_old
     snapshot clean
-    wine "$old_installer" /S '/D=C:\Old\Velbora' || fail "1.1.0's install failed"
+    wine "$old_installer" /S '/D=C:\Old\Velbora' || fail "$release_previous_version's install failed"
     echo "a save" >"$drive/Old/Velbora/save.dat"
     wine "$installer" /S || fail "the upgrade failed"
     installed_in "$drive/Old/Velbora"
     cmp -s "$drive/Old/Velbora/velbora.exe" "$exe" || fail "the game in C:\\Old\\Velbora is not this release's"
-    [ ! -e "$drive/Old/Velbora/velbora-uninstall.exe" ] || fail "1.1.0's uninstaller is left"
+    [ ! -e "$drive/Old/Velbora/velbora-uninstall.exe" ] || fail "$release_previous_version's uninstaller is left"
     [ "$(cat "$drive/Old/Velbora/save.dat")" = "a save" ] || fail "the player's file is gone"
     [ "$(registered_folder)" = 'C:\Old\Velbora' ] || fail "registered in $(registered_folder)"
     [ "$(shortcuts)" = "$(printf './Velbora/Uninstall.lnk\n./Velbora/Velbora.lnk')" ] || fail "the Start menu holds: $(shortcuts)"
@@ -597,9 +597,9 @@ upgrade_from_1_1_0() {
     [ "$(ls "$drive/Old/Velbora")" = save.dat ] || fail "the uninstall left: $(ls "$drive/Old/Velbora")"
     rm -r "$drive/Old"
     same_as clean || fail "the uninstaller left the files or registry entries above behind"
-    echo "installer: 1.1.0 in C:\\Old\\Velbora upgraded in place to $version, the player's file kept"
+    echo "installer: $release_previous_version in C:\\Old\\Velbora upgraded in place to $version, the player's file kept"
 }
-step "installer: an upgrade from 1.1.0's installer" upgrade_from_1_1_0 || true
+step "installer: an upgrade from $release_previous_version's installer" upgrade_from_previous || true
 
 # A player deleted the game's folder by hand: the installer replaces what is
 # left of that install, its registration and shortcuts, and installs again.

@@ -13,6 +13,11 @@ mapfile -t release_suites < <(debian_suites_table | awk 'NR > 1 { print $1 ":" $
 release_debian_revision() {
     echo "1~deb$1"
 }
+# The release before this one as players have it, built from its commit by
+# the upgrade tests, which install it first.
+# shellcheck disable=SC2034 # read by the suites that source this
+release_previous_version=1.1.0 release_previous_commit=d9d50c7ad9f9c6b06ca97362bb587e45a7c52049
+
 # Each release's build system: the compilers for amd64 and for arm64, and lintian.
 release_system_packages=(g++ g++-aarch64-linux-gnu cmake make dpkg-dev file lintian libsfml-dev libx11-dev)
 
