@@ -133,6 +133,50 @@ upgrade_and_uninstall() {
 }
 step "install.sh: the next version over this one" upgrade_and_uninstall || true
 
+# The previous release's tarball as players have it, built from its commit by
+# that commit's own script, once, and kept in the cache.
+previous_tarball() {
+    local name=velbora-$release_previous_version-linux-x64.tar.gz tree=$scratch/previous/velbora tarball
+    tarball=$(cache_dir)/${release_previous_commit}_$name
+    if [ ! -s "$tarball" ]; then
+        mkdir -p "$tree"
+        git archive "$release_previous_commit" | tar -x -C "$tree" || return 1
+        (cd "$tree" && SOURCE_DATE_EPOCH=$(git log -1 --format=%ct "$release_previous_commit") \
+            bash tools/build-portable.sh) >"$scratch/previous.log" 2>&1 ||
+            { tail "$scratch/previous.log" >&2; return 1; }
+        cp "$tree/build-portable/$name" "$tarball.$$" && mv "$tarball.$$" "$tarball" || return 1
+    fi
+    echo "$tarball"
+}
+
+# This release's install.sh over the previous release's install, with a file
+# of the player's beside it: this release's game alone is left, and plays; its
+# uninstaller leaves only the player's file.
+upgrade_from_previous() {
+    local home=$scratch/previous-home old
+    old=$(previous_tarball) || fail "the $release_previous_version tarball did not build"
+    use_scratch_home "$home"
+    (cd "$home" && find . | sort) >"$scratch/previous-before"
+    mkdir -p "$scratch/previous-unpacked"
+    tar -C "$scratch/previous-unpacked" -xzf "$old"
+    sh "$scratch/previous-unpacked/velbora-$release_previous_version-linux-x64/install.sh" ||
+        fail "$release_previous_version's install.sh failed"
+    echo "a save" >"$XDG_DATA_HOME/save.dat"
+    sh "$unpacked/install.sh" || fail "install.sh did not install over $release_previous_version's"
+    cmp -s "$home/.local/bin/velbora" "$unpacked/velbora" || fail "the game on the PATH is not this release's"
+    [ "$(find "$XDG_DATA_HOME/velbora" -mindepth 1 -maxdepth 1 -type d | wc -l)" -eq 1 ] ||
+        fail "the upgrade left another version's folder"
+    VELBORA_GAME="$home/.local/bin/velbora" bash tools/lib/ctest-case.sh build RealGame.CloseRequestWhilePlayingExitsZero ||
+        fail "the upgraded game did not play"
+    sh "$XDG_DATA_HOME/velbora/current/install.sh" --uninstall || fail "the installed uninstaller failed"
+    [ "$(cat "$XDG_DATA_HOME/save.dat")" = "a save" ] || fail "the player's file is gone"
+    { cat "$scratch/previous-before"; printf '%s\n' ./.local ./.local/share ./.local/share/save.dat; } |
+        sort >"$scratch/previous-expected"
+    (cd "$home" && find . | sort) >"$scratch/previous-after"
+    diff "$scratch/previous-expected" "$scratch/previous-after" || fail "the uninstall left the above"
+}
+step "install.sh: this version over $release_previous_version's" upgrade_from_previous || true
+
 # Debian systems with only the libraries that README.txt asks for, the game
 # copied in; the launcher enters the system to start it.
 x11=(libx11-6 libxrandr2 libxcursor1 libudev1)
