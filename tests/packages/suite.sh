@@ -40,25 +40,16 @@ readme_install_command() {
         sed -n "s/^| Debian $1[^0-9].*\`\(sudo apt install [^\`]*\)\`.*/\1/p"
 }
 
-# The previous release's amd64 package for Debian NUMBER (SUITE), built as
-# that release built it, from its commit: once, and kept in the cache.
-previous_package() {
-    local suite=$1 number=$2 root=$scratch/previous-$1 name
-    name=velbora_${release_previous_version}-$(release_debian_revision "$number")_amd64.deb
-    local package
-    package=$(cache_dir)/${release_previous_commit}_$name
-    if [ ! -s "$package" ]; then
-        bash tools/lib/debian-system.sh unpack "$root" "$suite" g++ cmake make libsfml-dev libx11-dev dpkg-dev file \
-            >&2 || return 1
-        mkdir "$root/tmp/velbora" && git archive "$release_previous_commit" | tar -x -C "$root/tmp/velbora" || return 1
-        bash tools/lib/debian-system.sh enter "$root" env -C /tmp/velbora \
-            VELBORA_DEBIAN_REVISION="$(release_debian_revision "$number")" VELBORA_DEBIAN_SUITE="$suite" bash -euc '
-            umask 022
-            cmake --preset deb >/dev/null && cmake --build --preset deb -j"$(nproc)" >/dev/null
-            cd build-deb && cpack -G DEB >/dev/null' >&2 || return 1
-        cp "$root/tmp/velbora/build-deb/$name" "$package.$$" && mv "$package.$$" "$package" || return 1
-    fi
-    echo "$package"
+# The previous release's amd64 package for Debian NUMBER (SUITE), built in
+# TREE as that release built it: in a Debian system of SUITE, by its deb preset.
+build_previous_package() {
+    local suite=$1 number=$2 tree=$3 root=$scratch/previous-$1
+    bash tools/lib/debian-system.sh unpack "$root" "$suite" g++ cmake make libsfml-dev libx11-dev dpkg-dev file ||
+        return 1
+    bash tools/lib/debian-system.sh enter "$root" --bind "$tree" env -C "$tree" \
+        VELBORA_DEBIAN_REVISION="$(release_debian_revision "$number")" VELBORA_DEBIAN_SUITE="$suite" bash -euc '
+        umask 022
+        cmake --preset deb && cmake --build --preset deb -j"$(nproc)" && cd build-deb && cpack -G DEB'
 }
 
 # The README's command installs the package in a system of SUITE that has only
@@ -82,7 +73,9 @@ install_and_play() {
     mkdir -p "$root/tmp/release" && cp "$release"/*.deb "$root/tmp/release/" && chmod -R a+rX "$root/tmp/release" ||
         return 1
     if [ "$upgrade" = upgrade ]; then
-        previous=$(previous_package "$suite" "$number") || fail "$release_previous_version's package did not build"
+        previous=$(release_previous_file \
+            "build-deb/velbora_$release_previous_version-$(release_debian_revision "$number")_amd64.deb" \
+            build_previous_package "$suite" "$number") || fail "$release_previous_version's package did not build"
         cp "$previous" "$root/tmp/previous.deb" || return 1
         bash tools/lib/debian-system.sh enter "$root" apt-get install -y /tmp/previous.deb ||
             fail "$release_previous_version's package did not install in Debian $number"

@@ -133,20 +133,10 @@ upgrade_and_uninstall() {
 }
 step "install.sh: the next version over this one" upgrade_and_uninstall || true
 
-# The previous release's tarball as players have it, built from its commit by
-# that commit's own script, once, and kept in the cache.
-previous_tarball() {
-    local name=velbora-$release_previous_version-linux-x64.tar.gz tree=$scratch/previous/velbora tarball
-    tarball=$(cache_dir)/${release_previous_commit}_$name
-    if [ ! -s "$tarball" ]; then
-        mkdir -p "$tree"
-        git archive "$release_previous_commit" | tar -x -C "$tree" || return 1
-        (cd "$tree" && SOURCE_DATE_EPOCH=$(git log -1 --format=%ct "$release_previous_commit") \
-            bash tools/build-portable.sh) >"$scratch/previous.log" 2>&1 ||
-            { tail "$scratch/previous.log" >&2; return 1; }
-        cp "$tree/build-portable/$name" "$tarball.$$" && mv "$tarball.$$" "$tarball" || return 1
-    fi
-    echo "$tarball"
+# The previous release's tarball as players have it: built by its own
+# tools/build-portable.sh.
+build_previous_tarball() {
+    env -C "$1" bash tools/build-portable.sh
 }
 
 # This release's install.sh over the previous release's install, with a file
@@ -154,7 +144,8 @@ previous_tarball() {
 # uninstaller leaves only the player's file.
 upgrade_from_previous() {
     local home=$scratch/previous-home old
-    old=$(previous_tarball) || fail "the $release_previous_version tarball did not build"
+    old=$(release_previous_file "build-portable/velbora-$release_previous_version-linux-x64.tar.gz" \
+        build_previous_tarball) || fail "the $release_previous_version tarball did not build"
     use_scratch_home "$home"
     (cd "$home" && find . | sort) >"$scratch/previous-before"
     mkdir -p "$scratch/previous-unpacked"

@@ -565,24 +565,17 @@ step "installer: an upgrade through the pages, uninstalls from the Start menu an
     interactive_upgrade_and_uninstalls || true
 
 # Velbora 1.1.0's installer, CPack's with its hand-off uninstaller, as players
-# have it: built once from its commit and kept in the cache.
-old_commit=$release_previous_commit
-old_installer=$(cache_dir)/windows-installer-$old_commit.exe
-build_old() {
-    local tree=$scratch/old/velbora
-    [ ! -s "$old_installer" ] || return 0
-    mkdir -p "$tree"
-    git archive "$old_commit" | tar -x -C "$tree" || fail "no commit $old_commit in this clone"
-    (cd "$tree" && SOURCE_DATE_EPOCH=$(git log -1 --format=%ct "$old_commit") bash tools/build-windows.sh) \
-        >"$scratch/old.log" 2>&1 || fail "the $release_previous_version build failed: $(tail "$scratch/old.log")"
-    cp "$tree/build-windows/velbora-$release_previous_version-windows-x64.exe" "$old_installer.$$"
-    mv "$old_installer.$$" "$old_installer"
+# have it: built by its own tools/build-windows.sh.
+build_previous_installer() {
+    env -C "$1" bash tools/build-windows.sh
 }
 # This release's installer over 1.1.0 installed in a folder of the player's,
 # given no folder: this release's game stays there with the player's own file, one registration, one set of
 # shortcuts, and 1.1.0's uninstaller gone; the uninstall leaves only that file.
 upgrade_from_previous() {
-    build_old
+    local old_installer
+    old_installer=$(release_previous_file "build-windows/velbora-$release_previous_version-windows-x64.exe" \
+        build_previous_installer) || fail "the $release_previous_version installer did not build"
     snapshot clean
     wine "$old_installer" /S '/D=C:\Old\Velbora' || fail "$release_previous_version's install failed"
     echo "a save" >"$drive/Old/Velbora/save.dat"

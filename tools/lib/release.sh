@@ -18,6 +18,26 @@ release_debian_revision() {
 # shellcheck disable=SC2034 # read by the suites that source this
 release_previous_version=1.1.0 release_previous_commit=d9d50c7ad9f9c6b06ca97362bb587e45a7c52049
 
+# A file of the previous release, built once and kept in the cache: COMMAND
+# gets a tree of that release's commit (and its SOURCE_DATE_EPOCH) as its last
+# argument and builds FILE there, a path in that tree. Prints the kept file.
+# Usage: release_previous_file FILE COMMAND...
+release_previous_file() {
+    local file=$1 kept tree status=0
+    shift
+    kept=$(cache_dir)/${release_previous_commit}_$(basename "$file")
+    if [ ! -s "$kept" ]; then
+        tree=$(mktemp -d /var/tmp/velbora-previous.XXXXXX)
+        { git archive "$release_previous_commit" | tar -x -C "$tree" &&
+            SOURCE_DATE_EPOCH=$(git log -1 --format=%ct "$release_previous_commit") "$@" "$tree" &&
+            cp "$tree/$file" "$kept.$$" && mv "$kept.$$" "$kept"; } >"$tree.log" 2>&1 || status=$?
+        [ "$status" -eq 0 ] || tail -n 20 "$tree.log" >&2
+        rm -rf "$tree" "$tree.log"
+        [ "$status" -eq 0 ] || return "$status"
+    fi
+    echo "$kept"
+}
+
 # Each release's build system: the compilers for amd64 and for arm64, and lintian.
 release_system_packages=(g++ g++-aarch64-linux-gnu cmake make dpkg-dev file lintian libsfml-dev libx11-dev)
 
