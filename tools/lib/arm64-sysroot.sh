@@ -52,9 +52,10 @@ make_sysroot() {
 key=$({ echo "$suite $mirror ${packages[*]}"; declare -f make_sysroot; } | sha256sum | cut -c1-12)
 sysroots=$(cache_dir)/arm64-sysroot
 sysroot=$sysroots/$suite-$key
+mkdir -p "$sysroots"
+hold_lock "$sysroot"
 if is_stale "$sysroot/DEBIAN/symbols"; then
     echo "Making an arm64 Debian $suite to build against, kept in $sysroot" >&2
-    mkdir -p "$sysroots"
     new=$sysroots/new.$$
     trap 'rm -rf "$new"' EXIT
     make_sysroot "$new" >&2

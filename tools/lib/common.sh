@@ -23,13 +23,11 @@ step() {
     local step_name=$1 step_started=$SECONDS step_status=0 step_verdict=passed
     shift
     local step_command=("$@")
-    step_names+=("$step_name")
     if [ ${#asked_steps[@]} -gt 0 ] && ! printf '%s\n' "${asked_steps[@]}" | grep -qxF -- "$step_name"; then
-        echo "=== $step_name: skipped, not asked for"
-        skipped=$((skipped + 1))
-        results+=("$(printf '%-40s %-26s' "$step_name" "skipped, not asked for")")
+        skip "$step_name" "not asked for"
         return 0
     fi
+    step_names+=("$step_name")
     echo "=== $step_name: $*"
     # Callers test a step's status, and bash ignores `set -e` in everything a
     # tested command runs; a trap's command is read afresh, so there it holds.
@@ -44,6 +42,14 @@ step() {
     fi
     results+=("$(printf '%-40s %-26s %4d s' "$step_name" "$step_verdict" $((SECONDS - step_started)))")
     return "$step_status"
+}
+# `skip NAME REASON` reports a step skipped, never passed, with the reason
+# (a step whose prerequisite failed or is missing).
+skip() {
+    step_names+=("$1")
+    echo "=== $1: skipped, $2"
+    skipped=$((skipped + 1))
+    results+=("$(printf '%-40s %-26s' "$1" "skipped, $2")")
 }
 steps_asked_exist() {
     local name unknown=()
@@ -91,6 +97,13 @@ cache_dir() {
     fi
     mkdir -p "$cache"
     echo "$cache"
+}
+# Holds a lock on PATH.lock until the calling process ends: what two commands
+# would make at PATH at once is made once, the second waiting to find it made.
+hold_lock() {
+    local fd
+    exec {fd}>>"$1.lock"
+    flock "$fd"
 }
 is_stale() {
     [ ! -s "$1" ] || [ -n "$(find "$1" -maxdepth 0 -mtime +6)" ]

@@ -97,6 +97,7 @@ make_system() {
     hook+='"$1"'
     base=$(cache_dir)/debian-$suite-$({ echo "$mirror $*"; echo "$pins"; declare -f archive_line record_archive; } |
         sha256sum | cut -c1-12).tar
+    hold_lock "$base"
     if is_stale "$base"; then
         echo "Making a minimal Debian $suite${*:+ with $*}${pins:+, every package at its version in $VELBORA_PINS,} from $mirror, kept in $base" >&2
         local include=() hooks=(--customize-hook="$hook")

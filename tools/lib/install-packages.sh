@@ -50,12 +50,21 @@ case "${1:-}" in
     *) echo "usage: $0 play|test|bench|clang|screenshots|windows|wine|arm64|portable|debian-systems|release" >&2; exit 2 ;;
 esac
 
-missing=()
-for package in "${wanted[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-        missing+=("$package")
-    fi
-done
+find_missing() {
+    missing=()
+    for package in "${wanted[@]}"; do
+        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+            missing+=("$package")
+        fi
+    done
+}
+find_missing
+[ ${#missing[@]} -eq 0 ] && exit 0
+# One install at a time (CI installs the later stages' packages in the
+# background): apt would refuse the second, so it waits, then looks again.
+exec {lock}>>/tmp/velbora-install-packages.lock
+flock "$lock"
+find_missing
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installing Debian packages: ${missing[*]}"

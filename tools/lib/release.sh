@@ -22,10 +22,12 @@ release_previous_version=1.1.0 release_previous_commit=d9d50c7ad9f9c6b06ca97362b
 # gets a tree of that release's commit (and its SOURCE_DATE_EPOCH) as its last
 # argument and builds FILE there, a path in that tree. Prints the kept file.
 # Usage: release_previous_file FILE COMMAND...
-release_previous_file() {
+release_previous_file() (
     local file=$1 kept tree status=0
     shift
     kept=$(cache_dir)/${release_previous_commit}_$(basename "$file")
+    # In a subshell of its own, which the lock lasts for.
+    hold_lock "$kept"
     if [ ! -s "$kept" ]; then
         tree=$(mktemp -d /var/tmp/velbora-previous.XXXXXX)
         { git archive "$release_previous_commit" | tar -x -C "$tree" &&
@@ -36,7 +38,7 @@ release_previous_file() {
         [ "$status" -eq 0 ] || return "$status"
     fi
     echo "$kept"
-}
+)
 
 # Each release's build system: the compilers for amd64 and for arm64, and lintian.
 release_system_packages=(g++ g++-aarch64-linux-gnu cmake make dpkg-dev file lintian libsfml-dev libx11-dev)

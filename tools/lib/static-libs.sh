@@ -208,6 +208,8 @@ fetch_sources() {
 recipe=$({ declare -f fetch_upstream fetch_sources build_dependencies; echo "$flags"; } | sha256sum | cut -c1-12)
 # No colon in the path (a version's epoch): make cannot take one.
 deps=$cache/static-libs/$target/sfml-$sfml_version-freetype-$freetype_version-gcc-${compiler_version//:/_}-$recipe
+mkdir -p "$(dirname "$deps")"
+hold_lock "$deps"
 if [ ! -e "$deps/done" ]; then
     rm -rf "$deps"
     mkdir -p "$deps"
