@@ -98,13 +98,21 @@ make_system() {
     base=$(cache_dir)/debian-$suite-$({ echo "$mirror $*"; echo "$pins"; declare -f archive_line record_archive; } |
         sha256sum | cut -c1-12).tar
     hold_lock "$base"
+    local same
+    if is_stale "$base" && [ -n "$pins" ] && same=$(system_holding "$suite" "$mirror" "$pins"); then
+        # A system made for another call that holds exactly these packages:
+        # one system per release and set of packages, made once.
+        echo "Debian $suite with every package at its version in $VELBORA_PINS: $same" >&2
+        echo "$same"
+        return
+    fi
     if is_stale "$base"; then
         echo "Making a minimal Debian $suite${*:+ with $*}${pins:+, every package at its version in $VELBORA_PINS,} from $mirror, kept in $base" >&2
         local include=() hooks=(--customize-hook="$hook")
         [ ${#packages[@]} -gt 0 ] && include=(--include="$(IFS=,; echo "${packages[*]}")")
         # Global: the trap runs after this function has returned.
         partial=$base.$$
-        trap 'rm -f "$partial" "$partial".pins "$partial".pref' EXIT
+        trap 'rm -f "$partial" "$partial".pins "$partial".pref "$partial".installed' EXIT
         if [ -n "$pins" ]; then
             echo "$pins" >"$partial.pins"
             # Essential packages too, which mmdebstrap picks before the ones included.
@@ -124,9 +132,34 @@ make_system() {
             echo "$0: could not make Debian $suite from $mirror; has the archive stopped serving it?" >&2
             return 1
         fi
+        { echo "$suite $mirror"; installed_in "$partial"; } >"$partial.installed"
+        mv "$partial.installed" "$base.installed"
         mv "$partial" "$base"
     fi
     echo "$base"
+}
+
+# "NAME:ARCH VERSION" of each package installed in the system tarball FILE, sorted.
+installed_in() {
+    tar -xOf "$1" ./var/lib/dpkg/status |
+        awk '$1 == "Package:" { name = $2 } $1 == "Architecture:" { arch = $2 } $1 == "Version:" { version = $2 }
+            $1 == "Status:" { state = $0 }
+            /^$/ { if (state == "Status: install ok installed") print name ":" arch, version; state = "" }
+            END { if (state == "Status: install ok installed") print name ":" arch, version }' | sort
+}
+
+# The cached system of SUITE from MIRROR, not stale, that holds exactly the
+# packages of PINS ("NAME:ARCH VERSION" lines), as its record made beside it says.
+system_holding() {
+    local suite=$1 mirror=$2 wanted record
+    wanted=$({ echo "$suite $mirror"; sort <<<"$3"; })
+    for record in "$(cache_dir)/debian-$suite-"*.tar.installed; do
+        if [ -f "$record" ] && ! is_stale "${record%.installed}" && [ "$(cat "$record")" = "$wanted" ]; then
+            echo "${record%.installed}"
+            return 0
+        fi
+    done
+    return 1
 }
 
 # The archive, the suite and the date of its Release file, as apt's lists in LISTS have them.
