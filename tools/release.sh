@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Makes a release of the checked-out commit in dist/velbora-VERSION/: the
 # source tarball, every other file built from that tarball (Debian packages
-# for Debian 12 and 13 on amd64 and arm64, the portable Linux tarball, the
-# Windows zip and installer), RELEASE-NOTES.md, in buildinfo/ what each file
+# for every release in tools/lib/debian-suites.sh, amd64 and arm64, the
+# portable Linux tarball, the Windows zip and installer), RELEASE-NOTES.md, in buildinfo/ what each file
 # was built with, SHA256SUMS of them all and with --sign KEYID its signature.
 # Signs only with a key that KEYS holds (or the file VELBORA_KEYS names).
 # Refuses a checkout with changes that are not committed, a key that is
