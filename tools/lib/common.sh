@@ -24,7 +24,7 @@ step() {
     shift
     local step_command=("$@")
     if [ ${#asked_steps[@]} -gt 0 ] && ! printf '%s\n' "${asked_steps[@]}" | grep -qxF -- "$step_name"; then
-        skip "$step_name" "not asked for"
+        skip_step "$step_name" "not asked for"
         return 0
     fi
     step_names+=("$step_name")
@@ -43,9 +43,9 @@ step() {
     results+=("$(printf '%-40s %-26s %4d s' "$step_name" "$step_verdict" $((SECONDS - step_started)))")
     return "$step_status"
 }
-# `skip NAME REASON` reports a step skipped, never passed, with the reason
+# `skip_step NAME REASON` reports a step skipped, never passed, with the reason
 # (a step whose prerequisite failed or is missing).
-skip() {
+skip_step() {
     step_names+=("$1")
     echo "=== $1: skipped, $2"
     skipped=$((skipped + 1))
