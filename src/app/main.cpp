@@ -25,8 +25,8 @@ int main()
 
     // Open the window: a 600 x 600 client area, no depth or stencil, OpenGL 2.0
     const unsigned int windowSize = static_cast<unsigned int>(kBoardSize);
-    sf::RenderWindow window =
-        openWindow(windowSize, windowSize, 32, "Velbora", sf::Style::Default, sf::ContextSettings{0, 0, 0, 2, 0});
+    sf::RenderWindow window = openWindowToCheck(windowSize, windowSize, 32, "Velbora", sf::Style::Default,
+                                                sf::ContextSettings{0, 0, 0, 2, 0});
 
     // SFML opens the window whatever OpenGL version it gets: say plainly where that falls short
     const StartupCheck opened = checkOpenedWindow(startup, window.getSettings());

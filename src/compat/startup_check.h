@@ -6,8 +6,10 @@
 // it reads from SFML's own window once open. Either way it can say plainly
 // what is wrong.
 
+#include <SFML/Graphics/RenderWindow.hpp>
 #include <SFML/Window/ContextSettings.hpp>
 
+#include <cstdint>
 #include <string>
 
 // What the check found. Its connection to the display stays open for as long
@@ -27,9 +29,14 @@ struct StartupCheck
 // Before SFML opens the game's window.
 StartupCheck checkStartup();
 
+// Opens SFML's window as openWindow does; meanwhile an X error does not end
+// the game, so that SFML can report that it made no context, and
+// checkOpenedWindow tell the player.
+sf::RenderWindow openWindowToCheck(unsigned int width, unsigned int height, unsigned int bitsPerPixel,
+                                   const char* title, std::uint32_t style, const sf::ContextSettings& settings);
+
 // Once SFML's window is open, with the context SFML `made` for it: the
-// startup check, with a reason where that context cannot draw the game. Until
-// then an X error does not end the game, so that SFML can report no context.
+// startup check, with a reason where that context cannot draw the game.
 StartupCheck checkOpenedWindow(const StartupCheck& startup, const sf::ContextSettings& made);
 
 // Tells the player why the game cannot start: on standard error and, where the

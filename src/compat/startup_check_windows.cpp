@@ -1,5 +1,7 @@
 #include "compat/startup_check.h"
 
+#include "compat/sfml.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -75,6 +77,12 @@ StartupCheck checkStartup()
     if (!offersOpenGL(window.deviceContext()))
         return {cannotDraw("the system offers no OpenGL pixel format")};
     return {};
+}
+
+sf::RenderWindow openWindowToCheck(unsigned int width, unsigned int height, unsigned int bitsPerPixel,
+                                   const char* title, std::uint32_t style, const sf::ContextSettings& settings)
+{
+    return openWindow(width, height, bitsPerPixel, title, style, settings);
 }
 
 StartupCheck checkOpenedWindow(const StartupCheck& startup, const sf::ContextSettings& made)

@@ -1,5 +1,8 @@
 #include "compat/startup_check.h"
 
+#include "compat/ignored_x_errors.h"
+#include "compat/sfml.h"
+
 #include <SFML/Config.hpp>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -25,21 +28,14 @@ namespace
 {
 constexpr const char* kNeedsOpenGL = "Velbora needs OpenGL 2.0 through GLX and libGL";
 
-// X errors met while SFML makes the window's context: Xlib's own handler would
-// print them and end the game, where SFML itself goes on without a context.
-int xErrorsSeen = 0;
-int ignoreXError(Display*, XErrorEvent*)
-{
-    ++xErrorsSeen;
-    return 0;
-}
-
 // SFML from 2.6 on ends the game where it makes no context (the server refuses
 // indirect GLX, Mesa has no driver), so one is tried first, as SFML makes it.
 #define VELBORA_TRY_OPENGL_FIRST (SFML_VERSION_MAJOR > 2 || SFML_VERSION_MINOR >= 6)
 #if VELBORA_TRY_OPENGL_FIRST
 std::string tryOpenGL(Display* display, void* libGL)
 {
+    // Where OpenGL makes no context, the server says so with an X error, which must not end the game.
+    const IgnoredXErrors errors;
     using GlxContext = struct GlxContextRecord*;
     const auto chooseVisual = reinterpret_cast<XVisualInfo* (*)(Display*, int, int*)>(dlsym(libGL, "glXChooseVisual"));
     const auto createContext =
@@ -52,10 +48,10 @@ std::string tryOpenGL(Display* display, void* libGL)
     XVisualInfo* visual = chooseVisual(display, DefaultScreen(display), attributes);
     if (!visual)
         return "OpenGL offers no 24-bit colour visual on this display";
-    xErrorsSeen = 0;
+    const int errorsBefore = errors.count();
     GlxContext context = createContext(display, visual, nullptr, True);
     XSync(display, False);
-    const bool made = context && xErrorsSeen == 0;
+    const bool made = context && errors.count() == errorsBefore;
     if (context)
         destroyContext(display, context);
     XFree(visual);
@@ -186,13 +182,12 @@ std::string checkDisplay(Display* display)
         return "Velbora cannot draw: the X display " + name + " has no GLX extension.\n" + kNeedsOpenGL +
                ": use an X server with GLX (over ssh, one that forwards it).";
 
-    // Whether OpenGL makes a context here, where the server refuses indirect GLX or Mesa
-    // has no driver, SFML's own window tells: a second context would cost the start as much again.
-    XSetErrorHandler(ignoreXError);
 #if VELBORA_TRY_OPENGL_FIRST
     if (const std::string problem = tryOpenGL(display, libGL); !problem.empty())
         return cannotDraw(display, problem);
 #endif
+    // Where SFML goes on without a context, its own window tells whether OpenGL makes one here (the server may
+    // refuse indirect GLX, or Mesa have no driver): a second context would cost the start as much again.
     // libGL stays loaded: SFML uses it next, and Mesa may not be unloaded safely.
     return "";
 }
@@ -289,7 +284,7 @@ void showMessageWindow(Display* display, const std::string& message)
         XSetFont(display, gc, font->fid);
     XSetForeground(display, gc, BlackPixel(display, screen));
     // Taking the focus can fail while a window manager frames the window; that is no reason to end.
-    XSetErrorHandler(ignoreXError);
+    const IgnoredXErrors focusRefusals;
     XMapRaised(display, window);
 
     for (bool open = true; open;)
@@ -367,14 +362,18 @@ StartupCheck checkStartup()
     return {reason, display, printed};
 }
 
+sf::RenderWindow openWindowToCheck(unsigned int width, unsigned int height, unsigned int bitsPerPixel,
+                                   const char* title, std::uint32_t style, const sf::ContextSettings& settings)
+{
+    // Once the window is open, an X error is a fault again, reported and ended as Xlib does.
+    const IgnoredXErrors whileSfmlMakesItsContext;
+    return openWindow(width, height, bitsPerPixel, title, style, settings);
+}
+
 StartupCheck checkOpenedWindow(const StartupCheck& startup, const sf::ContextSettings& made)
 {
     if (made.majorVersion >= 2)
-    {
-        // From here an X error is a fault, reported and ended as Xlib does.
-        XSetErrorHandler(nullptr);
         return startup;
-    }
     // SFML has said on standard error that it made no context, or one short of the one asked for.
     const std::string version = std::to_string(made.majorVersion) + "." + std::to_string(made.minorVersion);
     const std::string problem =
