@@ -15,11 +15,10 @@ int main()
 {
     // Say plainly what is missing, where SFML would crash or stop on it; the
     // check's display connection stays open until the game ends
-    const StartupCheck startup = checkStartup();
+    StartupCheck startup = checkStartup();
     if (!startup.reason.empty())
     {
         reportCannotStart(startup);
-        endStartupCheck(startup);
         return 1;
     }
 
@@ -29,12 +28,11 @@ int main()
                                                 sf::ContextSettings{0, 0, 0, 2, 0});
 
     // SFML opens the window whatever OpenGL version it gets: say plainly where that falls short
-    const StartupCheck opened = checkOpenedWindow(startup, window.getSettings());
-    if (!opened.reason.empty())
+    checkOpenedWindow(startup, window.getSettings());
+    if (!startup.reason.empty())
     {
         window.close();
-        reportCannotStart(opened);
-        endStartupCheck(opened);
+        reportCannotStart(startup);
         return 1;
     }
     centreOnScreen(window);
@@ -62,7 +60,6 @@ int main()
     {
     }
 
-    // The check's connection closes, then the scene and the window are destroyed on return
-    endStartupCheck(startup);
+    // The scene and the window are destroyed on return, then the check's connection closes
     return 0;
 }

@@ -85,14 +85,15 @@ sf::RenderWindow openWindowToCheck(unsigned int width, unsigned int height, unsi
     return openWindow(width, height, bitsPerPixel, title, style, settings);
 }
 
-StartupCheck checkOpenedWindow(const StartupCheck& startup, const sf::ContextSettings& made)
+void checkOpenedWindow(StartupCheck& check, const sf::ContextSettings& made)
 {
     // Without a graphics driver, Windows' own OpenGL is 1.1.
     if (made.majorVersion >= 2)
-        return startup;
+        return;
     // SFML has warned on standard error that the context falls short of the one asked for.
     const std::string version = std::to_string(made.majorVersion) + "." + std::to_string(made.minorVersion);
-    return {cannotDraw("OpenGL here is only version " + version), startup.display, true};
+    check.reason = cannotDraw("OpenGL here is only version " + version);
+    check.othersPrinted = true;
 }
 
 void reportCannotStart(const StartupCheck& check)
@@ -102,5 +103,3 @@ void reportCannotStart(const StartupCheck& check)
     std::fflush(stderr);
     MessageBoxA(nullptr, check.reason.c_str(), "Velbora", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
-
-void endStartupCheck(const StartupCheck&) {}

@@ -196,18 +196,18 @@ StartupCheck checkStartup()
     if (displayName().empty())
         return {noDisplay()};
     HeldErrors libraryErrors;
-    // Kept open, it also keeps Mesa's driver loaded for SFML.
-    Display* display = openDisplay();
-    if (!display)
+    DisplayConnection display(openDisplay());
+    if (!display.get())
     {
         const bool printed = libraryErrors.release();
         return {"Velbora cannot open its window: the X display " + displayName() +
                     " cannot be opened.\nCheck that DISPLAY names a running X server that lets you connect.",
-                nullptr, printed};
+                {},
+                printed};
     }
-    std::string reason = checkDisplay(display);
+    std::string reason = checkDisplay(display.get());
     const bool printed = libraryErrors.release();
-    return {reason, display, printed};
+    return {std::move(reason), std::move(display), printed};
 }
 
 sf::RenderWindow openWindowToCheck(unsigned int width, unsigned int height, unsigned int bitsPerPixel,
@@ -218,15 +218,16 @@ sf::RenderWindow openWindowToCheck(unsigned int width, unsigned int height, unsi
     return openWindow(width, height, bitsPerPixel, title, style, settings);
 }
 
-StartupCheck checkOpenedWindow(const StartupCheck& startup, const sf::ContextSettings& made)
+void checkOpenedWindow(StartupCheck& check, const sf::ContextSettings& made)
 {
     if (made.majorVersion >= 2)
-        return startup;
+        return;
     // SFML has said on standard error that it made no context, or one short of the one asked for.
     const std::string version = std::to_string(made.majorVersion) + "." + std::to_string(made.minorVersion);
     const std::string problem =
         made.majorVersion == 0 ? "OpenGL made no context there" : "OpenGL here is version " + version;
-    return {cannotDraw(static_cast<Display*>(startup.display), problem), startup.display, true};
+    check.reason = cannotDraw(check.display.get(), problem);
+    check.othersPrinted = true;
 }
 
 void reportCannotStart(const StartupCheck& check)
@@ -234,12 +235,6 @@ void reportCannotStart(const StartupCheck& check)
     // A blank line sets the game's words apart from what the libraries printed before them, such as Mesa's errors.
     writeErrors((check.othersPrinted ? "\n" : "") + check.reason + "\n");
     // Started from a desktop's menu, the game has no terminal: its words would reach no one.
-    if (check.display && !isatty(STDERR_FILENO))
-        showMessageWindow(static_cast<Display*>(check.display), check.reason);
-}
-
-void endStartupCheck(const StartupCheck& check)
-{
-    if (check.display)
-        XCloseDisplay(static_cast<Display*>(check.display));
+    if (check.display.get() && !isatty(STDERR_FILENO))
+        showMessageWindow(check.display.get(), check.reason);
 }
