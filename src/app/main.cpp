@@ -15,26 +15,24 @@ int main()
 {
     // Say plainly what is missing, where SFML would crash or stop on it; the
     // check's display connection stays open until the game ends
-    const StartupCheck startup = checkStartup();
+    StartupCheck startup = checkStartup();
     if (!startup.reason.empty())
     {
         reportCannotStart(startup);
-        endStartupCheck(startup);
         return 1;
     }
 
     // Open the window: a 600 x 600 client area, no depth or stencil, OpenGL 2.0
     const unsigned int windowSize = static_cast<unsigned int>(kBoardSize);
-    sf::RenderWindow window =
-        openWindow(windowSize, windowSize, 32, "Velbora", sf::Style::Default, sf::ContextSettings{0, 0, 0, 2, 0});
+    sf::RenderWindow window = openWindowToCheck(windowSize, windowSize, 32, "Velbora", sf::Style::Default,
+                                                sf::ContextSettings{0, 0, 0, 2, 0});
 
     // SFML opens the window whatever OpenGL version it gets: say plainly where that falls short
-    const StartupCheck opened = checkOpenedWindow(startup, window.getSettings());
-    if (!opened.reason.empty())
+    checkOpenedWindow(startup, window.getSettings());
+    if (!startup.reason.empty())
     {
         window.close();
-        reportCannotStart(opened);
-        endStartupCheck(opened);
+        reportCannotStart(startup);
         return 1;
     }
     centreOnScreen(window);
@@ -62,7 +60,6 @@ int main()
     {
     }
 
-    // The check's connection closes, then the scene and the window are destroyed on return
-    endStartupCheck(startup);
+    // The scene and the window are destroyed on return, then the check's connection closes
     return 0;
 }

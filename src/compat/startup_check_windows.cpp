@@ -1,5 +1,7 @@
 #include "compat/startup_check.h"
 
+#include "compat/sfml.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -77,14 +79,21 @@ StartupCheck checkStartup()
     return {};
 }
 
-StartupCheck checkOpenedWindow(const StartupCheck& startup, const sf::ContextSettings& made)
+sf::RenderWindow openWindowToCheck(unsigned int width, unsigned int height, unsigned int bitsPerPixel,
+                                   const char* title, std::uint32_t style, const sf::ContextSettings& settings)
+{
+    return openWindow(width, height, bitsPerPixel, title, style, settings);
+}
+
+void checkOpenedWindow(StartupCheck& check, const sf::ContextSettings& made)
 {
     // Without a graphics driver, Windows' own OpenGL is 1.1.
     if (made.majorVersion >= 2)
-        return startup;
+        return;
     // SFML has warned on standard error that the context falls short of the one asked for.
     const std::string version = std::to_string(made.majorVersion) + "." + std::to_string(made.minorVersion);
-    return {cannotDraw("OpenGL here is only version " + version), startup.display, true};
+    check.reason = cannotDraw("OpenGL here is only version " + version);
+    check.othersPrinted = true;
 }
 
 void reportCannotStart(const StartupCheck& check)
@@ -94,5 +103,3 @@ void reportCannotStart(const StartupCheck& check)
     std::fflush(stderr);
     MessageBoxA(nullptr, check.reason.c_str(), "Velbora", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
-
-void endStartupCheck(const StartupCheck&) {}

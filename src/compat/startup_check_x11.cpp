@@ -1,38 +1,29 @@
 #include "compat/startup_check.h"
 
+#include "compat/ignored_x_errors.h"
+#include "compat/message_window.h"
+#include "compat/sfml.h"
+
 #include <SFML/Config.hpp>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/keysym.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
-#include <vector>
 
 namespace
 {
 constexpr const char* kNeedsOpenGL = "Velbora needs OpenGL 2.0 through GLX and libGL";
-
-// X errors met while SFML makes the window's context: Xlib's own handler would
-// print them and end the game, where SFML itself goes on without a context.
-int xErrorsSeen = 0;
-int ignoreXError(Display*, XErrorEvent*)
-{
-    ++xErrorsSeen;
-    return 0;
-}
 
 // SFML from 2.6 on ends the game where it makes no context (the server refuses
 // indirect GLX, Mesa has no driver), so one is tried first, as SFML makes it.
@@ -40,6 +31,8 @@ int ignoreXError(Display*, XErrorEvent*)
 #if VELBORA_TRY_OPENGL_FIRST
 std::string tryOpenGL(Display* display, void* libGL)
 {
+    // Where OpenGL makes no context, the server says so with an X error, which must not end the game.
+    const IgnoredXErrors errors;
     using GlxContext = struct GlxContextRecord*;
     const auto chooseVisual = reinterpret_cast<XVisualInfo* (*)(Display*, int, int*)>(dlsym(libGL, "glXChooseVisual"));
     const auto createContext =
@@ -52,10 +45,10 @@ std::string tryOpenGL(Display* display, void* libGL)
     XVisualInfo* visual = chooseVisual(display, DefaultScreen(display), attributes);
     if (!visual)
         return "OpenGL offers no 24-bit colour visual on this display";
-    xErrorsSeen = 0;
+    const int errorsBefore = errors.count();
     GlxContext context = createContext(display, visual, nullptr, True);
     XSync(display, False);
-    const bool made = context && xErrorsSeen == 0;
+    const bool made = context && errors.count() == errorsBefore;
     if (context)
         destroyContext(display, context);
     XFree(visual);
@@ -186,164 +179,14 @@ std::string checkDisplay(Display* display)
         return "Velbora cannot draw: the X display " + name + " has no GLX extension.\n" + kNeedsOpenGL +
                ": use an X server with GLX (over ssh, one that forwards it).";
 
-    // Whether OpenGL makes a context here, where the server refuses indirect GLX or Mesa
-    // has no driver, SFML's own window tells: a second context would cost the start as much again.
-    XSetErrorHandler(ignoreXError);
 #if VELBORA_TRY_OPENGL_FIRST
     if (const std::string problem = tryOpenGL(display, libGL); !problem.empty())
         return cannotDraw(display, problem);
 #endif
+    // Where SFML goes on without a context, its own window tells whether OpenGL makes one here (the server may
+    // refuse indirect GLX, or Mesa have no driver): a second context would cost the start as much again.
     // libGL stays loaded: SFML uses it next, and Mesa may not be unloaded safely.
     return "";
-}
-
-// The core fonts to write with, best first; a server may lack "fixed", or every font.
-XFontStruct* loadFont(Display* display)
-{
-    for (const char* name :
-         {"fixed", "-*-*-medium-r-normal-*-*-*-*-*-*-*-iso8859-1", "-*-*-*-*-*-*-*-*-*-*-*-*-iso8859-1"})
-        if (XFontStruct* font = XLoadQueryFont(display, name))
-            return font;
-    return nullptr;
-}
-
-// The message's lines, each broken between words where it is wider than `width`.
-std::vector<std::string> wrappedLines(const std::string& text, XFontStruct* font, int width)
-{
-    std::vector<std::string> lines;
-    std::istringstream paragraphs(text);
-    for (std::string paragraph; std::getline(paragraphs, paragraph);)
-    {
-        std::istringstream words(paragraph);
-        std::string line;
-        for (std::string word; words >> word;)
-        {
-            std::string longer = line;
-            if (!longer.empty())
-                longer += ' ';
-            longer += word;
-            if (!line.empty() && XTextWidth(font, longer.c_str(), static_cast<int>(longer.size())) > width)
-            {
-                lines.push_back(line);
-                line = word;
-            }
-            else
-                line = std::move(longer);
-        }
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-// Shows `message` in a small window titled Velbora, with core X alone, so that
-// it works on whatever display the game could not use, and waits until the
-// player closes it: Return, Space, Escape, its button, or the window manager's
-// close. It fits the screen, down to 320 x 240; without any font it still
-// shows its title and a Close button, marked with a cross.
-void showMessageWindow(Display* display, const std::string& message)
-{
-    const int screen = DefaultScreen(display);
-    const int screenWidth = DisplayWidth(display, screen);
-    const int screenHeight = DisplayHeight(display, screen);
-    constexpr int kMargin = 16;
-    // Room for a window manager's frame, so that the whole window shows.
-    constexpr int kFrame = 32;
-    constexpr int kWidestText = 640;
-
-    XFontStruct* font = loadFont(display);
-    const int textWidth = std::min(kWidestText, screenWidth - kFrame - 2 * kMargin);
-    const std::vector<std::string> lines = font ? wrappedLines(message, font, textWidth) : std::vector<std::string>{};
-    const int lineHeight = font ? font->ascent + font->descent + 2 : 0;
-    const auto widthOf = [&](const std::string& text)
-    { return XTextWidth(font, text.c_str(), static_cast<int>(text.size())); };
-    int widest = 0;
-    for (const std::string& line : lines)
-        widest = std::max(widest, widthOf(line));
-
-    const std::string label = "Close";
-    const int buttonWidth = font ? widthOf(label) + 2 * kMargin : 64;
-    const int buttonHeight = font ? lineHeight + 10 : 24;
-    const int width = std::max(widest, buttonWidth) + 2 * kMargin;
-    const int textHeight = lines.empty() ? 0 : static_cast<int>(lines.size()) * lineHeight + kMargin;
-    const int height = kMargin + textHeight + buttonHeight + kMargin;
-    const int buttonX = (width - buttonWidth) / 2;
-    const int buttonY = height - kMargin - buttonHeight;
-
-    const ::Window window =
-        XCreateSimpleWindow(display, RootWindow(display, screen), std::max(0, (screenWidth - width) / 2),
-                            std::max(0, (screenHeight - height) / 2), static_cast<unsigned>(width),
-                            static_cast<unsigned>(height), 0, BlackPixel(display, screen), WhitePixel(display, screen));
-    XStoreName(display, window, "Velbora");
-    XClassHint classHint{const_cast<char*>("velbora"), const_cast<char*>("Velbora")};
-    XSetClassHint(display, window, &classHint);
-    XSizeHints size{};
-    size.flags = PPosition | PMinSize | PMaxSize;
-    size.min_width = size.max_width = width;
-    size.min_height = size.max_height = height;
-    XSetWMNormalHints(display, window, &size);
-    Atom closeRequest = XInternAtom(display, "WM_DELETE_WINDOW", False);
-    XSetWMProtocols(display, window, &closeRequest, 1);
-    XSelectInput(display, window, ExposureMask | KeyPressMask | ButtonReleaseMask | StructureNotifyMask);
-    GC gc = XCreateGC(display, window, 0, nullptr);
-    if (font)
-        XSetFont(display, gc, font->fid);
-    XSetForeground(display, gc, BlackPixel(display, screen));
-    // Taking the focus can fail while a window manager frames the window; that is no reason to end.
-    XSetErrorHandler(ignoreXError);
-    XMapRaised(display, window);
-
-    for (bool open = true; open;)
-    {
-        XEvent event;
-        XNextEvent(display, &event);
-        switch (event.type)
-        {
-        case MapNotify:
-            // Without a window manager nobody else gives it the keyboard.
-            XSetInputFocus(display, window, RevertToParent, CurrentTime);
-            break;
-        case Expose:
-            if (event.xexpose.count > 0)
-                break;
-            for (std::size_t i = 0; i < lines.size(); ++i)
-                XDrawString(display, window, gc, kMargin, kMargin + static_cast<int>(i) * lineHeight + font->ascent,
-                            lines[i].c_str(), static_cast<int>(lines[i].size()));
-            XDrawRectangle(display, window, gc, buttonX, buttonY, static_cast<unsigned>(buttonWidth),
-                           static_cast<unsigned>(buttonHeight));
-            if (font)
-                XDrawString(display, window, gc, buttonX + kMargin, buttonY + 5 + font->ascent, label.c_str(),
-                            static_cast<int>(label.size()));
-            else
-            {
-                const int side = buttonHeight / 2;
-                const int left = buttonX + (buttonWidth - side) / 2;
-                const int top = buttonY + (buttonHeight - side) / 2;
-                XDrawLine(display, window, gc, left, top, left + side, top + side);
-                XDrawLine(display, window, gc, left, top + side, left + side, top);
-            }
-            break;
-        case KeyPress:
-        {
-            const KeySym key = XLookupKeysym(&event.xkey, 0);
-            open = key != XK_Return && key != XK_KP_Enter && key != XK_space && key != XK_Escape;
-            break;
-        }
-        case ButtonRelease:
-            open = event.xbutton.x < buttonX || event.xbutton.x >= buttonX + buttonWidth || event.xbutton.y < buttonY ||
-                   event.xbutton.y >= buttonY + buttonHeight;
-            break;
-        case ClientMessage:
-            open = static_cast<Atom>(event.xclient.data.l[0]) != closeRequest;
-            break;
-        default:
-            break;
-        }
-    }
-    XFreeGC(display, gc);
-    XDestroyWindow(display, window);
-    if (font)
-        XFreeFont(display, font);
-    XSync(display, False);
 }
 }  // namespace
 
@@ -353,33 +196,38 @@ StartupCheck checkStartup()
     if (displayName().empty())
         return {noDisplay()};
     HeldErrors libraryErrors;
-    // Kept open, it also keeps Mesa's driver loaded for SFML.
-    Display* display = openDisplay();
-    if (!display)
+    DisplayConnection display(openDisplay());
+    if (!display.get())
     {
         const bool printed = libraryErrors.release();
         return {"Velbora cannot open its window: the X display " + displayName() +
                     " cannot be opened.\nCheck that DISPLAY names a running X server that lets you connect.",
-                nullptr, printed};
+                {},
+                printed};
     }
-    std::string reason = checkDisplay(display);
+    std::string reason = checkDisplay(display.get());
     const bool printed = libraryErrors.release();
-    return {reason, display, printed};
+    return {std::move(reason), std::move(display), printed};
 }
 
-StartupCheck checkOpenedWindow(const StartupCheck& startup, const sf::ContextSettings& made)
+sf::RenderWindow openWindowToCheck(unsigned int width, unsigned int height, unsigned int bitsPerPixel,
+                                   const char* title, std::uint32_t style, const sf::ContextSettings& settings)
+{
+    // Once the window is open, an X error is a fault again, reported and ended as Xlib does.
+    const IgnoredXErrors whileSfmlMakesItsContext;
+    return openWindow(width, height, bitsPerPixel, title, style, settings);
+}
+
+void checkOpenedWindow(StartupCheck& check, const sf::ContextSettings& made)
 {
     if (made.majorVersion >= 2)
-    {
-        // From here an X error is a fault, reported and ended as Xlib does.
-        XSetErrorHandler(nullptr);
-        return startup;
-    }
+        return;
     // SFML has said on standard error that it made no context, or one short of the one asked for.
     const std::string version = std::to_string(made.majorVersion) + "." + std::to_string(made.minorVersion);
     const std::string problem =
         made.majorVersion == 0 ? "OpenGL made no context there" : "OpenGL here is version " + version;
-    return {cannotDraw(static_cast<Display*>(startup.display), problem), startup.display, true};
+    check.reason = cannotDraw(check.display.get(), problem);
+    check.othersPrinted = true;
 }
 
 void reportCannotStart(const StartupCheck& check)
@@ -387,12 +235,6 @@ void reportCannotStart(const StartupCheck& check)
     // A blank line sets the game's words apart from what the libraries printed before them, such as Mesa's errors.
     writeErrors((check.othersPrinted ? "\n" : "") + check.reason + "\n");
     // Started from a desktop's menu, the game has no terminal: its words would reach no one.
-    if (check.display && !isatty(STDERR_FILENO))
-        showMessageWindow(static_cast<Display*>(check.display), check.reason);
-}
-
-void endStartupCheck(const StartupCheck& check)
-{
-    if (check.display)
-        XCloseDisplay(static_cast<Display*>(check.display));
+    if (check.display.get() && !isatty(STDERR_FILENO))
+        showMessageWindow(check.display.get(), check.reason);
 }
