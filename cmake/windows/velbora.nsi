@@ -1,7 +1,7 @@
 ; Velbora's installer and its one uninstaller, Uninstall.exe. Built from CMake
 ; (cmake/Windows.cmake) with the files that a player installs:
-; makensis -DVERSION=1.2.3 -DFILES=<folder of the files> -DFILE_LIST=<their names, files.nsh>
-;          -DICON=velbora.ico -DLICENSE=LICENSE -DOUTFILE=<installer> velbora.nsi
+; makensis -DVERSION=1.2.3 -DFILES=<folder of the files> -DFILE_LIST=<files.nsh, written by
+;          InstallerFiles.cmake> -DICON=velbora.ico -DLICENSE=LICENSE -DOUTFILE=<installer> velbora.nsi
 ; The registry's records are written before the files, so that a run stopped
 ; at any point leaves them naming the folder, and the next run mends it there.
 Unicode true
@@ -41,6 +41,8 @@ InstallDirRegKey HKLM "${VENDOR_KEY}" ""
 !include LogicLib.nsh
 !include FileFunc.nsh
 !include WordFunc.nsh
+; velbora_each_file: the game's files, listed once for install and removal alike
+!include "${FILE_LIST}"
 
 Var STARTMENU_FOLDER
 Var velbora_made_folders
@@ -193,26 +195,22 @@ FunctionEnd
 
 ; Removes the files an install put in the folder on the stack, by their
 ; names, and what a run stopped half-way left; the player's own files stay.
-!macro VELBORA_FILE NAME
-  Delete "$R9\${NAME}"
-  Delete "$R9\${NAME}.partial"
+!macro velbora_remove_file FOLDER NAME
+  Delete "${FOLDER}\${NAME}"
+  Delete "${FOLDER}\${NAME}.partial"
 !macroend
-Function velbora_remove_files
+!macro velbora_remove_files UN
+Function ${UN}velbora_remove_files
   Exch $R9
-  !include "${FILE_LIST}"
+  !insertmacro velbora_each_file velbora_remove_file $R9
   Delete "$R9\Uninstall.exe.partial"
-  ; Velbora 1.1.0's uninstaller proper
+  ; The name release 1.1.0's installer gave its uninstaller
   Delete "$R9\velbora-uninstall.exe"
   Pop $R9
 FunctionEnd
-Function un.velbora_remove_files
-  Exch $R9
-  !include "${FILE_LIST}"
-  Delete "$R9\Uninstall.exe.partial"
-  Delete "$R9\velbora-uninstall.exe"
-  Pop $R9
-FunctionEnd
-!macroundef VELBORA_FILE
+!macroend
+!insertmacro velbora_remove_files ""
+!insertmacro velbora_remove_files "un."
 
 ; Whether the game runs from FOLDER: Windows lets nobody write to a running
 ; program, and opening it to write changes nothing. 1 or 0 in $R0.
@@ -267,6 +265,9 @@ FunctionEnd
 
 ; A folder that holds another program's files with the names of the game's
 ; (a README.txt of its own) gets a Velbora folder of its own inside it.
+!macro velbora_found_file FOLDER NAME
+  ${IfThen} ${FileExists} "${FOLDER}\${NAME}" ${|} StrCpy $R0 1 ${|}
+!macroend
 Function velbora_folder_of_its_own
   ReadRegStr $R1 HKLM "${VENDOR_KEY}" ""
   ${If} $R1 == $INSTDIR
@@ -274,12 +275,8 @@ Function velbora_folder_of_its_own
     Return
   ${EndIf}
   StrCpy $R0 0
-  !macro VELBORA_FILE NAME
-    ${IfThen} ${FileExists} "$INSTDIR\${NAME}" ${|} StrCpy $R0 1 ${|}
-  !macroend
-  !include "${FILE_LIST}"
-  !macroundef VELBORA_FILE
-  ${IfThen} ${FileExists} "$INSTDIR\Uninstall.exe" ${|} StrCpy $R0 1 ${|}
+  !insertmacro velbora_each_file velbora_found_file $INSTDIR
+  !insertmacro velbora_found_file $INSTDIR Uninstall.exe
   ${If} $R0 == 1
     StrCpy $R1 $INSTDIR
     StrCpy $INSTDIR "$INSTDIR\Velbora"
@@ -288,15 +285,20 @@ Function velbora_folder_of_its_own
   ${EndIf}
 FunctionEnd
 
-; Writes NAME from FILES as a whole, or not at all: under another name first,
-; then put in place of the earlier one in a single step.
-!macro velbora_put_in_place NAME
-  System::Call 'kernel32::MoveFileExW(w "$INSTDIR\${NAME}.partial", w "$INSTDIR\${NAME}", i 9) i .R0'
+; Writes NAME in FOLDER as a whole, or not at all: under another name first,
+; then put in place of the earlier one in a single step. NSIS's Rename will
+; not replace a file, and deleting it first could leave the player no game.
+!macro velbora_put_in_place FOLDER NAME
+  System::Call 'kernel32::MoveFileExW(w "${FOLDER}\${NAME}.partial", w "${FOLDER}\${NAME}", i 9) i .R0'
   ${If} $R0 == 0
-    MessageBox MB_OK|MB_ICONSTOP "$INSTDIR\${NAME} could not be written. Velbora is not installed." /SD IDOK
+    MessageBox MB_OK|MB_ICONSTOP "${FOLDER}\${NAME} could not be written. Velbora is not installed." /SD IDOK
     SetErrorLevel 2
     Quit
   ${EndIf}
+!macroend
+!macro velbora_install_file FOLDER NAME
+  File "/oname=${FOLDER}\${NAME}.partial" "${FILES}\${NAME}"
+  !insertmacro velbora_put_in_place "${FOLDER}" "${NAME}"
 !macroend
 
 Section "-Velbora"
@@ -366,7 +368,7 @@ Section "-Velbora"
   ${EndIf}
   SetOutPath "$INSTDIR"
   WriteUninstaller "$INSTDIR\Uninstall.exe.partial"
-  !insertmacro velbora_put_in_place Uninstall.exe
+  !insertmacro velbora_put_in_place $INSTDIR Uninstall.exe
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Velbora"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "Velbora developers"
@@ -378,12 +380,7 @@ Section "-Velbora"
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
 
-  !macro VELBORA_FILE NAME
-    File "/oname=$INSTDIR\${NAME}.partial" "${FILES}\${NAME}"
-    !insertmacro velbora_put_in_place "${NAME}"
-  !macroend
-  !include "${FILE_LIST}"
-  !macroundef VELBORA_FILE
+  !insertmacro velbora_each_file velbora_install_file $INSTDIR
   Delete "$INSTDIR\velbora-uninstall.exe"
 
   ; The shortcuts, in the Start-menu folder the player chose; those of an
