@@ -45,7 +45,16 @@ InstallDirRegKey HKLM "${VENDOR_KEY}" ""
 !include "${FILE_LIST}"
 
 Var STARTMENU_FOLDER
+; What the registry says of the install there is before this run changes it:
+; its folder, the topmost folder it made, its Start-menu folder, and the
+; folder it was moving from when a run was stopped.
+Var velbora_registered_folder
+Var velbora_registered_made
+Var velbora_registered_menu
+Var velbora_moving_from
+; The topmost folder that this install makes, or keeps from the one before it
 Var velbora_made_folders
+; The uninstaller's copy in Temp that removes its folder, where it runs in place
 Var velbora_tidy
 Var velbora_top
 Var velbora_up
@@ -302,18 +311,16 @@ FunctionEnd
 !macroend
 
 Section "-Velbora"
-  ; Where the game is now, what its install made, and where it was moving from
-  ; when a run was stopped.
-  ReadRegStr $R3 HKLM "${VENDOR_KEY}" ""
-  ReadRegStr $R4 HKLM "${VENDOR_KEY}" "${MADE_FOLDERS}"
-  ReadRegStr $R5 HKLM "${UNINSTALL_KEY}" "StartMenu"
-  ReadRegStr $R6 HKLM "${VENDOR_KEY}" "${MOVING_FROM}"
-  ${If} $R3 == ""
-    ReadRegStr $R3 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+  ReadRegStr $velbora_registered_folder HKLM "${VENDOR_KEY}" ""
+  ReadRegStr $velbora_registered_made HKLM "${VENDOR_KEY}" "${MADE_FOLDERS}"
+  ReadRegStr $velbora_registered_menu HKLM "${UNINSTALL_KEY}" "StartMenu"
+  ReadRegStr $velbora_moving_from HKLM "${VENDOR_KEY}" "${MOVING_FROM}"
+  ${If} $velbora_registered_folder == ""
+    ReadRegStr $velbora_registered_folder HKLM "${UNINSTALL_KEY}" "InstallLocation"
   ${EndIf}
-  ${If} $R6 == ""
-  ${AndIf} $R3 != $INSTDIR
-    StrCpy $R6 $R3
+  ${If} $velbora_moving_from == ""
+  ${AndIf} $velbora_registered_folder != $INSTDIR
+    StrCpy $velbora_moving_from $velbora_registered_folder
   ${EndIf}
 
   ; Neither the game's folder nor the one it moves from is touched while the game runs.
@@ -322,7 +329,7 @@ Section "-Velbora"
     ${If} $R2 == 1
       Push $INSTDIR
     ${Else}
-      Push $R6
+      Push $velbora_moving_from
     ${EndIf}
     Call velbora_runs_from
     ${If} $R0 == 1
@@ -334,8 +341,7 @@ Section "-Velbora"
     ${EndIf}
   ${Next}
 
-  ; The topmost folder that this install makes on the way to the game's; an
-  ; install into the same folder keeps what the earlier one made.
+  ; An install into the same folder keeps what the earlier one made.
   StrCpy $velbora_made_folders ""
   StrCpy $R9 $INSTDIR
   ${DoUntil} ${FileExists} "$R9\*.*"
@@ -343,13 +349,13 @@ Section "-Velbora"
     ${GetParent} $R9 $R9
     ${IfThen} $R9 == "" ${|} ${ExitDo} ${|}
   ${Loop}
-  ${If} $R3 == $INSTDIR
-    StrLen $R0 $R4
+  ${If} $velbora_registered_folder == $INSTDIR
+    StrLen $R0 $velbora_registered_made
     StrLen $R1 $velbora_made_folders
     ${If} $R0 != 0
       ${If} $R1 == 0
       ${OrIf} $R0 < $R1
-        StrCpy $velbora_made_folders $R4
+        StrCpy $velbora_made_folders $velbora_registered_made
       ${EndIf}
     ${EndIf}
   ${EndIf}
@@ -362,9 +368,9 @@ Section "-Velbora"
   ${Else}
     DeleteRegValue HKLM "${VENDOR_KEY}" "${MADE_FOLDERS}"
   ${EndIf}
-  ${If} $R6 != ""
-  ${AndIf} $R6 != $INSTDIR
-    WriteRegStr HKLM "${VENDOR_KEY}" "${MOVING_FROM}" $R6
+  ${If} $velbora_moving_from != ""
+  ${AndIf} $velbora_moving_from != $INSTDIR
+    WriteRegStr HKLM "${VENDOR_KEY}" "${MOVING_FROM}" $velbora_moving_from
   ${EndIf}
   SetOutPath "$INSTDIR"
   WriteUninstaller "$INSTDIR\Uninstall.exe.partial"
@@ -391,20 +397,20 @@ Section "-Velbora"
     CreateShortCut "$SMPROGRAMS\$STARTMENU_FOLDER\Uninstall.lnk" "$INSTDIR\Uninstall.exe"
   !insertmacro MUI_STARTMENU_WRITE_END
   WriteRegStr HKLM "${UNINSTALL_KEY}" "StartMenu" $STARTMENU_FOLDER
-  ${If} $R5 != $STARTMENU_FOLDER
-    !insertmacro velbora_remove_shortcuts "" $R5
+  ${If} $velbora_registered_menu != $STARTMENU_FOLDER
+    !insertmacro velbora_remove_shortcuts "" $velbora_registered_menu
   ${EndIf}
 
   ; The folder the game moved from: its files, its folder and those its install made.
-  ${If} $R6 != ""
-  ${AndIf} $R6 != $INSTDIR
-    Push $R6
+  ${If} $velbora_moving_from != ""
+  ${AndIf} $velbora_moving_from != $INSTDIR
+    Push $velbora_moving_from
     Call velbora_remove_files
-    Delete "$R6\Uninstall.exe"
-    ${If} $R4 == ""
-      StrCpy $R4 $R6
+    Delete "$velbora_moving_from\Uninstall.exe"
+    ${If} $velbora_registered_made == ""
+      StrCpy $velbora_registered_made $velbora_moving_from
     ${EndIf}
-    !insertmacro velbora_remove_folders_call "" $R6 $R4
+    !insertmacro velbora_remove_folders_call "" $velbora_moving_from $velbora_registered_made
     DeleteRegValue HKLM "${VENDOR_KEY}" "${MOVING_FROM}"
   ${EndIf}
 
@@ -463,8 +469,9 @@ FunctionEnd
 ; The copy in Temp that finishes an uninstall run in place (/TIDY): once that
 ; run has ended, and Uninstall.exe can go, it removes it and the folders.
 Function un.velbora_tidy
+  ${GetParameters} $R0
   ClearErrors
-  ${GetOptions} $R0 "/TOP=" $R3
+  ${GetOptions} $R0 "/TOP=" $velbora_registered_made
   SetOutPath "$TEMP"
   ${For} $R1 1 300
     ClearErrors
@@ -472,7 +479,7 @@ Function un.velbora_tidy
     ${IfNotThen} ${Errors} ${|} ${ExitFor} ${|}
     Sleep 100
   ${Next}
-  !insertmacro velbora_remove_folders_call "un." $INSTDIR $R3
+  !insertmacro velbora_remove_folders_call "un." $INSTDIR $velbora_registered_made
   ; As NSIS does with its own copy: Windows deletes it at its next start
   System::Call 'kernel32::MoveFileExW(w "$EXEPATH", p 0, i 4)'
   SetErrorLevel 0
@@ -497,15 +504,15 @@ Section "Uninstall"
 
   ; The registration, shortcuts and folders made belong to the install that
   ; Windows knows: an uninstaller left in another folder removes only its own.
-  StrCpy $R3 ""
-  ReadRegStr $R0 HKLM "${VENDOR_KEY}" ""
-  ${If} $R0 == $INSTDIR
-    ReadRegStr $R3 HKLM "${VENDOR_KEY}" "${MADE_FOLDERS}"
-    ReadRegStr $R5 HKLM "${UNINSTALL_KEY}" "StartMenu"
-    ${If} $R5 == ""
-      ReadRegStr $R5 HKLM "${VENDOR_KEY}" "Start Menu Folder"
+  StrCpy $velbora_registered_made ""
+  ReadRegStr $velbora_registered_folder HKLM "${VENDOR_KEY}" ""
+  ${If} $velbora_registered_folder == $INSTDIR
+    ReadRegStr $velbora_registered_made HKLM "${VENDOR_KEY}" "${MADE_FOLDERS}"
+    ReadRegStr $velbora_registered_menu HKLM "${UNINSTALL_KEY}" "StartMenu"
+    ${If} $velbora_registered_menu == ""
+      ReadRegStr $velbora_registered_menu HKLM "${VENDOR_KEY}" "Start Menu Folder"
     ${EndIf}
-    !insertmacro velbora_remove_shortcuts "un." $R5
+    !insertmacro velbora_remove_shortcuts "un." $velbora_registered_menu
     DeleteRegKey HKLM "${UNINSTALL_KEY}"
     DeleteRegKey HKLM "${VENDOR_KEY}"
     DeleteRegKey /ifempty HKLM "Software\Velbora developers"
@@ -522,8 +529,8 @@ Section "Uninstall"
       ${IfNotThen} ${Errors} ${|} ${ExitFor} ${|}
       Sleep 100
     ${Next}
-    !insertmacro velbora_remove_folders_call "un." $INSTDIR $R3
+    !insertmacro velbora_remove_folders_call "un." $INSTDIR $velbora_registered_made
   ${Else}
-    Exec '"$velbora_tidy" /TIDY /TOP=$R3 _?=$INSTDIR'
+    Exec '"$velbora_tidy" /TIDY /TOP=$velbora_registered_made _?=$INSTDIR'
   ${EndIf}
 SectionEnd
