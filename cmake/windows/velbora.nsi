@@ -37,7 +37,7 @@ VIAddVersionKey /LANG=1033 LegalCopyright "Copyright (c) 2026 the Velbora develo
 InstallDir "$PROGRAMFILES64\Velbora"
 InstallDirRegKey HKLM "${VENDOR_KEY}" ""
 
-!include MUI.nsh
+!include MUI2.nsh
 !include LogicLib.nsh
 !include FileFunc.nsh
 !include WordFunc.nsh
@@ -480,8 +480,8 @@ Function un.velbora_tidy
     Sleep 100
   ${Next}
   !insertmacro velbora_remove_folders_call "un." $INSTDIR $velbora_registered_made
-  ; As NSIS does with its own copy: Windows deletes it at its next start
-  System::Call 'kernel32::MoveFileExW(w "$EXEPATH", p 0, i 4)'
+  ; A running program cannot delete itself: Windows deletes this copy at its next start.
+  Delete /REBOOTOK "$EXEPATH"
   SetErrorLevel 0
   Quit
 FunctionEnd
