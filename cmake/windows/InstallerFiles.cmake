@@ -1,13 +1,15 @@
-# The installer's list of files: one line for each file in FOLDER, in a fixed
-# order, written to LIST for velbora.nsi to install and uninstall by name.
+# The installer's list of files, in FOLDER, written to LIST as one macro,
+# velbora_each_file MACRO FOLDER, that inserts MACRO FOLDER NAME for each file
+# in a fixed order: velbora.nsi installs, finds and removes them through it.
 # cmake -DFOLDER=... -DLIST=... -P InstallerFiles.cmake
 file(GLOB names RELATIVE ${FOLDER} ${FOLDER}/*)
 list(SORT names)
-set(lines "")
+set(lines "!macro velbora_each_file MACRO FOLDER\n")
 foreach(name IN LISTS names)
     if(IS_DIRECTORY ${FOLDER}/${name})
         message(FATAL_ERROR "The installer installs files alone, not folders such as ${name}")
     endif()
-    string(APPEND lines "!insertmacro VELBORA_FILE \"${name}\"\n")
+    string(APPEND lines "  !insertmacro \${MACRO} \"\${FOLDER}\" \"${name}\"\n")
 endforeach()
+string(APPEND lines "!macroend\n")
 file(WRITE ${LIST} "${lines}")

@@ -1,7 +1,7 @@
 ; Velbora's installer and its one uninstaller, Uninstall.exe. Built from CMake
 ; (cmake/Windows.cmake) with the files that a player installs:
-; makensis -DVERSION=1.2.3 -DFILES=<folder of the files> -DFILE_LIST=<their names, files.nsh>
-;          -DICON=velbora.ico -DLICENSE=LICENSE -DOUTFILE=<installer> velbora.nsi
+; makensis -DVERSION=1.2.3 -DFILES=<folder of the files> -DFILE_LIST=<files.nsh, written by
+;          InstallerFiles.cmake> -DICON=velbora.ico -DLICENSE=LICENSE -DOUTFILE=<installer> velbora.nsi
 ; The registry's records are written before the files, so that a run stopped
 ; at any point leaves them naming the folder, and the next run mends it there.
 Unicode true
@@ -37,13 +37,24 @@ VIAddVersionKey /LANG=1033 LegalCopyright "Copyright (c) 2026 the Velbora develo
 InstallDir "$PROGRAMFILES64\Velbora"
 InstallDirRegKey HKLM "${VENDOR_KEY}" ""
 
-!include MUI.nsh
+!include MUI2.nsh
 !include LogicLib.nsh
 !include FileFunc.nsh
 !include WordFunc.nsh
+; velbora_each_file: the game's files, listed once for install and removal alike
+!include "${FILE_LIST}"
 
 Var STARTMENU_FOLDER
+; What the registry says of the install there is before this run changes it:
+; its folder, the topmost folder it made, its Start-menu folder, and the
+; folder it was moving from when a run was stopped.
+Var velbora_registered_folder
+Var velbora_registered_made
+Var velbora_registered_menu
+Var velbora_moving_from
+; The topmost folder that this install makes, or keeps from the one before it
 Var velbora_made_folders
+; The uninstaller's copy in Temp that removes its folder, where it runs in place
 Var velbora_tidy
 Var velbora_top
 Var velbora_up
@@ -193,26 +204,22 @@ FunctionEnd
 
 ; Removes the files an install put in the folder on the stack, by their
 ; names, and what a run stopped half-way left; the player's own files stay.
-!macro VELBORA_FILE NAME
-  Delete "$R9\${NAME}"
-  Delete "$R9\${NAME}.partial"
+!macro velbora_remove_file FOLDER NAME
+  Delete "${FOLDER}\${NAME}"
+  Delete "${FOLDER}\${NAME}.partial"
 !macroend
-Function velbora_remove_files
+!macro velbora_remove_files UN
+Function ${UN}velbora_remove_files
   Exch $R9
-  !include "${FILE_LIST}"
+  !insertmacro velbora_each_file velbora_remove_file $R9
   Delete "$R9\Uninstall.exe.partial"
-  ; Velbora 1.1.0's uninstaller proper
+  ; The name release 1.1.0's installer gave its uninstaller
   Delete "$R9\velbora-uninstall.exe"
   Pop $R9
 FunctionEnd
-Function un.velbora_remove_files
-  Exch $R9
-  !include "${FILE_LIST}"
-  Delete "$R9\Uninstall.exe.partial"
-  Delete "$R9\velbora-uninstall.exe"
-  Pop $R9
-FunctionEnd
-!macroundef VELBORA_FILE
+!macroend
+!insertmacro velbora_remove_files ""
+!insertmacro velbora_remove_files "un."
 
 ; Whether the game runs from FOLDER: Windows lets nobody write to a running
 ; program, and opening it to write changes nothing. 1 or 0 in $R0.
@@ -267,6 +274,9 @@ FunctionEnd
 
 ; A folder that holds another program's files with the names of the game's
 ; (a README.txt of its own) gets a Velbora folder of its own inside it.
+!macro velbora_found_file FOLDER NAME
+  ${IfThen} ${FileExists} "${FOLDER}\${NAME}" ${|} StrCpy $R0 1 ${|}
+!macroend
 Function velbora_folder_of_its_own
   ReadRegStr $R1 HKLM "${VENDOR_KEY}" ""
   ${If} $R1 == $INSTDIR
@@ -274,12 +284,8 @@ Function velbora_folder_of_its_own
     Return
   ${EndIf}
   StrCpy $R0 0
-  !macro VELBORA_FILE NAME
-    ${IfThen} ${FileExists} "$INSTDIR\${NAME}" ${|} StrCpy $R0 1 ${|}
-  !macroend
-  !include "${FILE_LIST}"
-  !macroundef VELBORA_FILE
-  ${IfThen} ${FileExists} "$INSTDIR\Uninstall.exe" ${|} StrCpy $R0 1 ${|}
+  !insertmacro velbora_each_file velbora_found_file $INSTDIR
+  !insertmacro velbora_found_file $INSTDIR Uninstall.exe
   ${If} $R0 == 1
     StrCpy $R1 $INSTDIR
     StrCpy $INSTDIR "$INSTDIR\Velbora"
@@ -288,30 +294,33 @@ Function velbora_folder_of_its_own
   ${EndIf}
 FunctionEnd
 
-; Writes NAME from FILES as a whole, or not at all: under another name first,
-; then put in place of the earlier one in a single step.
-!macro velbora_put_in_place NAME
-  System::Call 'kernel32::MoveFileExW(w "$INSTDIR\${NAME}.partial", w "$INSTDIR\${NAME}", i 9) i .R0'
+; Writes NAME in FOLDER as a whole, or not at all: under another name first,
+; then put in place of the earlier one in a single step. NSIS's Rename will
+; not replace a file, and deleting it first could leave the player no game.
+!macro velbora_put_in_place FOLDER NAME
+  System::Call 'kernel32::MoveFileExW(w "${FOLDER}\${NAME}.partial", w "${FOLDER}\${NAME}", i 9) i .R0'
   ${If} $R0 == 0
-    MessageBox MB_OK|MB_ICONSTOP "$INSTDIR\${NAME} could not be written. Velbora is not installed." /SD IDOK
+    MessageBox MB_OK|MB_ICONSTOP "${FOLDER}\${NAME} could not be written. Velbora is not installed." /SD IDOK
     SetErrorLevel 2
     Quit
   ${EndIf}
 !macroend
+!macro velbora_install_file FOLDER NAME
+  File "/oname=${FOLDER}\${NAME}.partial" "${FILES}\${NAME}"
+  !insertmacro velbora_put_in_place "${FOLDER}" "${NAME}"
+!macroend
 
 Section "-Velbora"
-  ; Where the game is now, what its install made, and where it was moving from
-  ; when a run was stopped.
-  ReadRegStr $R3 HKLM "${VENDOR_KEY}" ""
-  ReadRegStr $R4 HKLM "${VENDOR_KEY}" "${MADE_FOLDERS}"
-  ReadRegStr $R5 HKLM "${UNINSTALL_KEY}" "StartMenu"
-  ReadRegStr $R6 HKLM "${VENDOR_KEY}" "${MOVING_FROM}"
-  ${If} $R3 == ""
-    ReadRegStr $R3 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+  ReadRegStr $velbora_registered_folder HKLM "${VENDOR_KEY}" ""
+  ReadRegStr $velbora_registered_made HKLM "${VENDOR_KEY}" "${MADE_FOLDERS}"
+  ReadRegStr $velbora_registered_menu HKLM "${UNINSTALL_KEY}" "StartMenu"
+  ReadRegStr $velbora_moving_from HKLM "${VENDOR_KEY}" "${MOVING_FROM}"
+  ${If} $velbora_registered_folder == ""
+    ReadRegStr $velbora_registered_folder HKLM "${UNINSTALL_KEY}" "InstallLocation"
   ${EndIf}
-  ${If} $R6 == ""
-  ${AndIf} $R3 != $INSTDIR
-    StrCpy $R6 $R3
+  ${If} $velbora_moving_from == ""
+  ${AndIf} $velbora_registered_folder != $INSTDIR
+    StrCpy $velbora_moving_from $velbora_registered_folder
   ${EndIf}
 
   ; Neither the game's folder nor the one it moves from is touched while the game runs.
@@ -320,7 +329,7 @@ Section "-Velbora"
     ${If} $R2 == 1
       Push $INSTDIR
     ${Else}
-      Push $R6
+      Push $velbora_moving_from
     ${EndIf}
     Call velbora_runs_from
     ${If} $R0 == 1
@@ -332,8 +341,7 @@ Section "-Velbora"
     ${EndIf}
   ${Next}
 
-  ; The topmost folder that this install makes on the way to the game's; an
-  ; install into the same folder keeps what the earlier one made.
+  ; An install into the same folder keeps what the earlier one made.
   StrCpy $velbora_made_folders ""
   StrCpy $R9 $INSTDIR
   ${DoUntil} ${FileExists} "$R9\*.*"
@@ -341,13 +349,13 @@ Section "-Velbora"
     ${GetParent} $R9 $R9
     ${IfThen} $R9 == "" ${|} ${ExitDo} ${|}
   ${Loop}
-  ${If} $R3 == $INSTDIR
-    StrLen $R0 $R4
+  ${If} $velbora_registered_folder == $INSTDIR
+    StrLen $R0 $velbora_registered_made
     StrLen $R1 $velbora_made_folders
     ${If} $R0 != 0
       ${If} $R1 == 0
       ${OrIf} $R0 < $R1
-        StrCpy $velbora_made_folders $R4
+        StrCpy $velbora_made_folders $velbora_registered_made
       ${EndIf}
     ${EndIf}
   ${EndIf}
@@ -360,13 +368,13 @@ Section "-Velbora"
   ${Else}
     DeleteRegValue HKLM "${VENDOR_KEY}" "${MADE_FOLDERS}"
   ${EndIf}
-  ${If} $R6 != ""
-  ${AndIf} $R6 != $INSTDIR
-    WriteRegStr HKLM "${VENDOR_KEY}" "${MOVING_FROM}" $R6
+  ${If} $velbora_moving_from != ""
+  ${AndIf} $velbora_moving_from != $INSTDIR
+    WriteRegStr HKLM "${VENDOR_KEY}" "${MOVING_FROM}" $velbora_moving_from
   ${EndIf}
   SetOutPath "$INSTDIR"
   WriteUninstaller "$INSTDIR\Uninstall.exe.partial"
-  !insertmacro velbora_put_in_place Uninstall.exe
+  !insertmacro velbora_put_in_place $INSTDIR Uninstall.exe
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Velbora"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "Velbora developers"
@@ -378,12 +386,7 @@ Section "-Velbora"
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
 
-  !macro VELBORA_FILE NAME
-    File "/oname=$INSTDIR\${NAME}.partial" "${FILES}\${NAME}"
-    !insertmacro velbora_put_in_place "${NAME}"
-  !macroend
-  !include "${FILE_LIST}"
-  !macroundef VELBORA_FILE
+  !insertmacro velbora_each_file velbora_install_file $INSTDIR
   Delete "$INSTDIR\velbora-uninstall.exe"
 
   ; The shortcuts, in the Start-menu folder the player chose; those of an
@@ -394,20 +397,20 @@ Section "-Velbora"
     CreateShortCut "$SMPROGRAMS\$STARTMENU_FOLDER\Uninstall.lnk" "$INSTDIR\Uninstall.exe"
   !insertmacro MUI_STARTMENU_WRITE_END
   WriteRegStr HKLM "${UNINSTALL_KEY}" "StartMenu" $STARTMENU_FOLDER
-  ${If} $R5 != $STARTMENU_FOLDER
-    !insertmacro velbora_remove_shortcuts "" $R5
+  ${If} $velbora_registered_menu != $STARTMENU_FOLDER
+    !insertmacro velbora_remove_shortcuts "" $velbora_registered_menu
   ${EndIf}
 
   ; The folder the game moved from: its files, its folder and those its install made.
-  ${If} $R6 != ""
-  ${AndIf} $R6 != $INSTDIR
-    Push $R6
+  ${If} $velbora_moving_from != ""
+  ${AndIf} $velbora_moving_from != $INSTDIR
+    Push $velbora_moving_from
     Call velbora_remove_files
-    Delete "$R6\Uninstall.exe"
-    ${If} $R4 == ""
-      StrCpy $R4 $R6
+    Delete "$velbora_moving_from\Uninstall.exe"
+    ${If} $velbora_registered_made == ""
+      StrCpy $velbora_registered_made $velbora_moving_from
     ${EndIf}
-    !insertmacro velbora_remove_folders_call "" $R6 $R4
+    !insertmacro velbora_remove_folders_call "" $velbora_moving_from $velbora_registered_made
     DeleteRegValue HKLM "${VENDOR_KEY}" "${MOVING_FROM}"
   ${EndIf}
 
@@ -466,8 +469,9 @@ FunctionEnd
 ; The copy in Temp that finishes an uninstall run in place (/TIDY): once that
 ; run has ended, and Uninstall.exe can go, it removes it and the folders.
 Function un.velbora_tidy
+  ${GetParameters} $R0
   ClearErrors
-  ${GetOptions} $R0 "/TOP=" $R3
+  ${GetOptions} $R0 "/TOP=" $velbora_registered_made
   SetOutPath "$TEMP"
   ${For} $R1 1 300
     ClearErrors
@@ -475,9 +479,9 @@ Function un.velbora_tidy
     ${IfNotThen} ${Errors} ${|} ${ExitFor} ${|}
     Sleep 100
   ${Next}
-  !insertmacro velbora_remove_folders_call "un." $INSTDIR $R3
-  ; As NSIS does with its own copy: Windows deletes it at its next start
-  System::Call 'kernel32::MoveFileExW(w "$EXEPATH", p 0, i 4)'
+  !insertmacro velbora_remove_folders_call "un." $INSTDIR $velbora_registered_made
+  ; A running program cannot delete itself: Windows deletes this copy at its next start.
+  Delete /REBOOTOK "$EXEPATH"
   SetErrorLevel 0
   Quit
 FunctionEnd
@@ -500,15 +504,15 @@ Section "Uninstall"
 
   ; The registration, shortcuts and folders made belong to the install that
   ; Windows knows: an uninstaller left in another folder removes only its own.
-  StrCpy $R3 ""
-  ReadRegStr $R0 HKLM "${VENDOR_KEY}" ""
-  ${If} $R0 == $INSTDIR
-    ReadRegStr $R3 HKLM "${VENDOR_KEY}" "${MADE_FOLDERS}"
-    ReadRegStr $R5 HKLM "${UNINSTALL_KEY}" "StartMenu"
-    ${If} $R5 == ""
-      ReadRegStr $R5 HKLM "${VENDOR_KEY}" "Start Menu Folder"
+  StrCpy $velbora_registered_made ""
+  ReadRegStr $velbora_registered_folder HKLM "${VENDOR_KEY}" ""
+  ${If} $velbora_registered_folder == $INSTDIR
+    ReadRegStr $velbora_registered_made HKLM "${VENDOR_KEY}" "${MADE_FOLDERS}"
+    ReadRegStr $velbora_registered_menu HKLM "${UNINSTALL_KEY}" "StartMenu"
+    ${If} $velbora_registered_menu == ""
+      ReadRegStr $velbora_registered_menu HKLM "${VENDOR_KEY}" "Start Menu Folder"
     ${EndIf}
-    !insertmacro velbora_remove_shortcuts "un." $R5
+    !insertmacro velbora_remove_shortcuts "un." $velbora_registered_menu
     DeleteRegKey HKLM "${UNINSTALL_KEY}"
     DeleteRegKey HKLM "${VENDOR_KEY}"
     DeleteRegKey /ifempty HKLM "Software\Velbora developers"
@@ -525,8 +529,8 @@ Section "Uninstall"
       ${IfNotThen} ${Errors} ${|} ${ExitFor} ${|}
       Sleep 100
     ${Next}
-    !insertmacro velbora_remove_folders_call "un." $INSTDIR $R3
+    !insertmacro velbora_remove_folders_call "un." $INSTDIR $velbora_registered_made
   ${Else}
-    Exec '"$velbora_tidy" /TIDY /TOP=$R3 _?=$INSTDIR'
+    Exec '"$velbora_tidy" /TIDY /TOP=$velbora_registered_made _?=$INSTDIR'
   ${EndIf}
 SectionEnd
