@@ -5,15 +5,17 @@
 # PATH. --prefix DIR installs under DIR/bin and DIR/share instead.
 #
 # The whole tarball goes into a folder of its own, DATA/velbora/VERSION-XXXXXX
-# (DATA: $XDG_DATA_HOME, or DIR/share), made as .new-XXXXXX and renamed when
-# complete. The names a desktop and a shell look in are symbolic links into
-# DATA/velbora/current, a link to that folder, which an upgrade replaces by
-# one rename(): whatever stops a run, the game there is the old one or the
-# new one. Then the old folder goes; a killed run's leftovers, the next run
-# clears. A name is the game's when it is a link into DATA/velbora: anything
-# else there is refused, and named, before anything changes. One run at a
-# time: a second waits on flock's lock. The folders an install made are
-# listed in DATA/velbora/folders, and go with it when empty.
+# (DATA: $XDG_DATA_HOME, or DIR/share). The names a desktop and a shell look
+# in are symbolic links into DATA/velbora/current, a link to that folder,
+# which an upgrade replaces by one rename(): whatever stops a run, the game
+# there is the old one or the new one. Then the old folder goes; a killed
+# run's leftovers, the next run clears. DATA/velbora/made lists, before each
+# is made, the version folders and the links it made (and what each link
+# holds), and the folders it made are in DATA/velbora/folders: nothing else
+# there is ever removed, however it is named. A name is the game's when it
+# is a link into DATA/velbora, or one the list holds: anything else there is
+# refused, and named, before anything changes. One run at a time: a second
+# waits on flock's lock.
 # The copy of this script in the game's folder removes it (--uninstall) once
 # the tarball is gone. The files of an install made by the install.sh that
 # kept a record of checksums (1.1.0 and after) are taken over: removed when
@@ -36,6 +38,8 @@ die() {
     say "$me: $*" >&2
     exit 1
 }
+nl='
+'
 # For tests only: VELBORA_TEST_STOP=N:SIGNAL sends this run SIGNAL at its Nth step.
 steps=0
 step() {
@@ -59,6 +63,8 @@ while [ $# -gt 0 ]; do
         case $prefix in '' | -*) usage ;; esac
     fi
 done
+command -v flock >/dev/null 2>&1 || die "needs flock, from util-linux, to keep two runs apart: nothing changed"
+command -v iconv >/dev/null 2>&1 || die "needs iconv, part of glibc, to tell a path in UTF-8: nothing changed"
 case $prefix in
     '~'*) die "the shell left the ~ of $prefix as it is (it expands one only at the start of a word): give the folder's full path" ;;
 esac
@@ -91,21 +97,17 @@ if [ "$given" = yes ]; then
     # Trailing slashes go, so that "DIR/" gives DIR/bin rather than DIR//bin.
     root=${prefix%"${prefix##*[!/]}"}
     data=$root/share
-    # The package manager's folders and the system's own: a file put there would clash with a package's.
-    phys "$root/"
-    case $resolved in
-        /usr/local | /usr/local/* | /var/home/* | /var/tmp/*) ;;
-        / | /usr | /usr/* | /bin | /bin/* | /sbin | /sbin/* | /lib | /lib/* | /lib[0-9x]* | /etc | /etc/* | /boot | /boot/* | \
-            /dev | /dev/* | /proc | /proc/* | /run | /run/* | /sys | /sys/* | /var | /var/*)
-            die "will not install under $prefix: it is the system's, and its packages' files and ours would replace each other; use --prefix /usr/local for all users, or no --prefix for yourself"
-            ;;
-    esac
 elif [ "$installed" = yes ]; then
     [ "$uninstall" = yes ] ||
         die "this copy, kept with the game, only removes it (--uninstall): to install, run the install.sh of a tarball"
     mine=${here%/velbora/*}
     root=
     case ${HOME:-} in /*) home_layout && phys "$data" && [ "$resolved" = "$mine" ] || root= ;; esac
+    # Else where the install put its other names, while that folder is there.
+    if [ -z "$root" ] && [ -f "$mine/velbora/made" ] && [ ! -L "$mine/velbora/made" ]; then
+        root=$(sed -n 's/^root //p' "$mine/velbora/made" | tail -n 1) data=$mine
+        [ -d "$root" ] || root=
+    fi
     if [ -z "$root" ]; then
         case $mine in */share) root=${mine%/share} data=$mine ;; *) die "cannot tell where the game in $here was installed: give --prefix DIR" ;; esac
     fi
@@ -131,6 +133,26 @@ names() {
     "$1" "$data/metainfo/$id.metainfo.xml" "$id.metainfo.xml"
     "$1" "$root/share/man/man6/velbora.6" velbora.6
 }
+# The package manager's folders and the system's own: a file put there would
+# clash with a package's. Each folder it writes in is resolved: a link below DIR may lead there.
+# Run in a subshell, where cd may wander: one fork for them all.
+system() {
+    dir=$1 rest=
+    while [ ! -d "${dir:-/}" ]; do rest=/${dir##*/}$rest dir=${dir%/*}; done
+    cd -P -- "${dir:-/}" || exit 1
+    resolved=${PWD%/}$rest
+    case ${resolved:-/} in
+        /usr/local | /usr/local/* | /var/home/* | /var/tmp/*) ;;
+        / | /usr | /usr/* | /bin | /bin/* | /sbin | /sbin/* | /lib | /lib/* | /lib[0-9x]* | /etc | /etc/* | /boot | /boot/* | \
+            /dev | /dev/* | /proc | /proc/* | /run | /run/* | /sys | /sys/* | /var | /var/*)
+            die "will not install under ${1:-/}, which is ${resolved:-/}: it is the system's, and its packages' files and ours would replace each other; use --prefix /usr/local for all users, or a folder of your own"
+            ;;
+    esac
+}
+system_of() {
+    system "${1%/*}"
+}
+(system "$root" && system "$data" && system "$vdir" && names system_of) || exit 1
 phys "$vdir"
 into_vdir=$resolved
 # Sets $lead to what a link at NAME $1 holds to lead into DATA/velbora: the
@@ -144,9 +166,65 @@ into() {
     done
     lead=$lead${into_vdir#"${resolved%/}"/}
 }
-# Whether NAME $1 is a link into DATA/velbora, which it holds in $text.
+# What DATA/velbora/made lists, once read.
+rec=
+# Whether NAME $1 is a link into DATA/velbora, or holds what one of ours held
+# (a folder moved since may have left it leading elsewhere); it holds $text.
 ours() {
-    [ -L "$1" ] && into "$1" && text=$(readlink -- "$1") && case $text in "$lead"/*) true ;; *) false ;; esac
+    [ -L "$1" ] && into "$1" && text=$(readlink -- "$1") && case $text in
+        "$lead"/*) true ;;
+        *) case $nl$rec$nl in *"${nl}to $text$nl"*) true ;; *) false ;; esac ;;
+    esac
+}
+# Whether $1 is a file it may read and write as its own list: a plain file, or nothing yet.
+own() {
+    [ ! -L "$1" ] && { [ -f "$1" ] || [ ! -e "$1" ]; }
+}
+read_made() {
+    rec=
+    if own "$vdir/made" && [ -f "$vdir/made" ]; then rec=$(cat -- "$vdir/made"); fi
+}
+# The values of the lines of DATA/velbora/made that begin with the word $1.
+recorded() {
+    while IFS= read -r line; do
+        case $line in "$1 "*) say "${line#"$1 "}" ;; esac
+    done <<EOF
+$rec
+EOF
+}
+# Adds the line $1 to DATA/velbora/made, before what it names is made.
+note() {
+    case $nl$rec$nl in *"$nl$1$nl"*) return 0 ;; esac
+    say "$1" >>"$vdir/made"
+    rec="$rec$nl$1"
+}
+# A version folder it made, by the exact name listed: never a path, nor one of its own files.
+version_dir() {
+    case $1 in '' | . | .. | */* | current | .current-new | folders | made) return 1 ;; esac
+    [ -d "$vdir/$1" ] && [ ! -L "$vdir/$1" ]
+}
+# The folder current leads to is the install's own, listed or not (an install before the list).
+adopt() {
+    now=$(readlink -- "$vdir/current" || :)
+    if [ -L "$vdir/current" ] && version_dir "$now" && own "$vdir/made"; then note "version $now"; fi
+}
+# Sets $temp to the link a replacement at NAME $1 is made as first, by a name no player would choose.
+temp_of() {
+    temp=${1%/*}/.velbora-link.${1##*/}
+}
+# Removes what a killed run left: the version folders listed (but $1's), and the temporary links.
+clear_left() {
+    while IFS= read -r name <&3; do
+        if [ "$name" != "${1:-}" ] && version_dir "$name"; then rm -rf -- "${vdir:?}/$name" && step; fi
+    done 3<<EOF
+$(recorded version)
+EOF
+    if [ -L "$vdir/.current-new" ]; then rm -f -- "$vdir/.current-new"; fi
+    names clear_temp
+}
+clear_temp() {
+    temp_of "$1"
+    if ours "$temp"; then rm -f -- "$temp"; fi
 }
 
 # The install.sh that kept a record: what it installed that is still as installed, it took over.
@@ -202,7 +280,9 @@ made=
 linked=
 listing=no
 make_dir() {
-    [ -d "$1" ] && return
+    # The empty path is /, where the making ends.
+    [ -d "${1:-/}" ] && return
+    [ -n "$1" ] || die "cannot make a folder: / is not one"
     make_dir "${1%/*}"
     # Another run may make it first.
     if ! mkdir -m 755 "$1" 2>/dev/null; then
@@ -226,7 +306,6 @@ same() {
 }
 # One run at a time, in DATA: flock's lock goes with its process however it ends.
 lock() {
-    command -v flock >/dev/null 2>&1 || die "needs flock, from util-linux, to keep two runs apart"
     while :; do
         make_dir "$data"
         exec 9<"$data"
@@ -243,9 +322,12 @@ current_game() {
 }
 # Replaces the file at NAME $1 with a link to $2, by one rename.
 relink() {
-    new=$(mktemp -u "${1%/*}/.velbora-link.XXXXXX")
-    ln -s -- "$2" "$new"
-    mv -fT -- "$new" "$1"
+    temp_of "$1"
+    note "link $1"
+    note "to $2"
+    ln -s -- "$2" "$temp"
+    step
+    mv -fT -- "$temp" "$1"
 }
 # The words when a run ends early, true to what it leaves.
 phase=check
@@ -275,11 +357,11 @@ ended() {
         say "$me: $words, with the new version installed: run it again to finish" >&2
         exit "$status"
     fi
-    rm -rf -- ${tmp:+"$tmp"} ${final:+"$final"}
-    [ "$phase" = check ] || rm -f -- "$vdir/.current-new"
+    rm -rf -- ${final:+"$final"}
+    [ "$phase" = check ] || [ ! -L "$vdir/.current-new" ] || rm -f -- "$vdir/.current-new"
     if [ ! -L "$vdir/current" ]; then
         printf '%s' "$linked" | while IFS= read -r name; do ! ours "$name" || rm -f -- "$name"; done
-        case $made in *"$vdir"*) rm -f -- "$vdir/folders" ;; esac
+        case $made in *"$vdir"*) rm -f -- "$vdir/folders" "$vdir/made" ;; esac
     fi
     unmake_dirs
     if current_game || as_recorded "$bin/velbora"; then
@@ -289,7 +371,6 @@ ended() {
     fi
     exit "$status"
 }
-tmp=
 final=
 trap ended EXIT
 trap 'stopped=yes && exit 1' HUP INT TERM
@@ -316,16 +397,25 @@ if [ "$uninstall" = yes ]; then
     if [ ! -d "$vdir" ] && [ ! -f "$record" ] && ! ours "$bin/velbora"; then
         die "Velbora is not installed under $where"
     fi
-    phase=removing
     [ ! -d "$data" ] || lock
+    phase=removing
     step
-    folders=$(cat -- "$vdir/folders" 2>/dev/null || :)
+    # Its lists are read only where they are plain files: anything else there is not its own.
+    folders=
+    for file in "$vdir/folders" "$vdir/made"; do
+        own "$file" || say "$me: kept $file: it is not a list Velbora wrote, so the folders it made stay" >&2
+    done
+    if own "$vdir/folders" && [ -f "$vdir/folders" ]; then folders=$(cat -- "$vdir/folders"); fi
+    read_made
     [ ! -f "$record" ] || folders="$folders
 $(old_folders)"
+    adopt
     # The links first, then current: until it goes, the links left start the game.
+    removed=
     unlink() {
         if ours "$1"; then
             rm -f -- "$1" && say "removed $1" && step
+            removed="$removed/${1##*/}$nl"
         elif as_recorded "$1"; then
             drop_old_file "$1"
         elif [ -e "$1" ] || [ -L "$1" ]; then
@@ -333,24 +423,63 @@ $(old_folders)"
         fi
     }
     names unlink
+    # Where the install made them, if that was elsewhere (another XDG_DATA_HOME).
+    while IFS= read -r path <&3; do [ -z "$path" ] || unlink "$path"; done 3<<EOF
+$(recorded link)
+EOF
+    # A link made where a folder was that is gone now (a moved home) may be anywhere.
+    left=
+    while IFS= read -r path <&3; do
+        if [ -n "$path" ] && [ ! -d "${path%/*}" ]; then
+            case $removed in *"/${path##*/}$nl"*) ;; *) left="$left $path" ;; esac
+        fi
+    done 3<<EOF
+$(recorded link)
+EOF
     drop_old
-    rm -f -- "$vdir/current"
-    step
-    for dir in "$vdir"/.new-* "$vdir"/*-??????; do
-        if [ -d "$dir" ] && [ ! -L "$dir" ]; then rm -rf -- "$dir" && step; fi
-    done
-    rm -f -- "$vdir/folders" "$vdir/.current-new"
-    if [ -d "$vdir" ]; then
-        if rmdir -- "$vdir" 2>/dev/null; then say "removed $vdir"; else say "$me: kept $vdir: it holds files not Velbora's" >&2; fi
+    if [ -L "$vdir/current" ]; then
+        rm -f -- "$vdir/current"
+    elif [ -e "$vdir/current" ]; then
+        say "$me: kept $vdir/current: it is not Velbora's link" >&2
     fi
-    # The folders the install made go when empty, deepest first.
-    printf '%s\n' "$folders" | sort -ru | while IFS= read -r dir; do
+    step
+    clear_left
+    # The folders the install made go when empty, deepest first. Those that
+    # hold DATA/velbora go with it and its lists, last, in one command that
+    # the signals it ignores cannot cut short: until then, the lists are there
+    # for the next run to finish.
+    listed_dirs=$(printf '%s\n' "$folders" | while IFS= read -r dir; do
         case /$dir/ in //) continue ;; /./) dir=$root ;; */../* | */./*) continue ;; /[!/]*) dir=$root/$dir ;; esac
-        case $dir in "$root" | "$root"/* | "$data" | "$data"/*) rmdir -- "$dir" 2>/dev/null || : ;; esac
+        case $dir in "$root" | "$root"/* | "$data" | "$data"/*) say "$dir" ;; *) case $data in "$dir"/*) say "$dir" ;; esac ;; esac
+    done | sort -ru)
+    above=
+    while IFS= read -r dir <&3; do
+        [ -n "$dir" ] || continue
+        case $vdir in "$dir"/*) above="$above$dir$nl" ;; *) rmdir -- "$dir" 2>/dev/null || : ;; esac
+    done 3<<EOF
+$listed_dirs
+EOF
+    had=no
+    [ ! -d "$vdir" ] || had=yes
+    set --
+    for file in "$vdir/folders" "$vdir/made"; do
+        if own "$file" && [ -f "$file" ]; then set -- "$@" "$file"; fi
     done
-    # Done: the last words are not cut short.
     trap '' HUP INT TERM
+    IFS=$nl
+    # shellcheck disable=SC2086 # one folder a line
+    rm -f -d -- "$@" "$vdir" $above 2>/dev/null || :
+    unset IFS
+    if [ -d "$vdir" ]; then
+        say "$me: kept $vdir: it holds files not Velbora's" >&2
+    elif [ "$had" = yes ]; then
+        say "removed $vdir"
+    fi
     phase=finished
+    if [ -n "$left" ]; then
+        say "$me: Velbora removed from $data, but not the links it made as$left: their folders are gone; where they moved, remove each link named so that leads to velbora/current" >&2
+        exit 1
+    fi
     say "Velbora removed from $where"
     exit 0
 fi
@@ -362,6 +491,7 @@ done
 [ -d "$root" ] || [ -d "${root%/*}/" ] || die "cannot make $root: ${root%/*} is not there"
 lock
 step
+read_made
 
 # Every check comes before the first change, so that a refusal leaves no trace.
 blocked=no
@@ -386,6 +516,10 @@ check_name() {
     else
         can_make "$1"
     fi
+    temp_of "$1"
+    if { [ -e "$temp" ] || [ -L "$temp" ]; } && ! ours "$temp"; then
+        refuse "$temp is in the way: it is not a link Velbora made (move it away to install)"
+    fi
 }
 changed_old_file() {
     [ ! -e "$1" ] || as_recorded "$1" || refuse "$1 was changed since Velbora installed it (move it away to install)"
@@ -395,6 +529,12 @@ if [ -L "$vdir" ] || { [ -e "$vdir" ] && [ ! -d "$vdir" ]; }; then
     refuse "$vdir is in the way: it is not Velbora's folder"
 else
     can_make "$vdir/current"
+    for file in current .current-new; do
+        [ -L "$vdir/$file" ] || [ ! -e "$vdir/$file" ] || refuse "$vdir/$file is in the way: it is not Velbora's link to the game's folder"
+    done
+    for file in folders made; do
+        own "$vdir/$file" || refuse "$vdir/$file is in the way: it is not a list Velbora wrote"
+    done
 fi
 if [ -f "$record" ] && [ ! -L "$record" ]; then
     old_files changed_old_file
@@ -405,10 +545,6 @@ if [ -f "$record" ] && [ ! -L "$record" ]; then
 fi
 [ "$blocked" = no ] || exit 1
 
-# Leftovers of a killed run.
-for dir in "$vdir"/.new-*; do
-    if [ -d "$dir" ] && [ ! -L "$dir" ]; then rm -rf -- "$dir"; fi
-done
 phase=making
 make_dir "$vdir"
 listing=yes
@@ -417,13 +553,19 @@ listing=yes
     [ ! -f "$record" ] || old_folders
 } >>"$vdir/folders"
 [ -z "$made" ] || step
+note "root $root"
+adopt
+# Leftovers of a killed run.
+clear_left "$(readlink -- "$vdir/current" || :)"
 
-# The version's folder, complete before it takes its name.
+# The version's folder, listed before it is made; until current leads to it, it is a leftover.
 version=$(sed -n 's/.*<release version="\([0-9A-Za-z.+~-]*\)".*/\1/p' "$here/$id.metainfo.xml" | head -n 1)
-tmp=$(mktemp -d "$vdir/.new-XXXXXX")
+final=$(mktemp -u "$vdir/${version:-velbora}-XXXXXX")
+note "version ${final##*/}"
+mkdir -- "$final"
 cp -- "$here/velbora" "$here/$id.svg" "$here/$id.metainfo.xml" "$here/velbora.6" "$here/README.txt" "$here/LICENSE.txt" \
-    "$here/THIRD-PARTY-NOTICES.txt" "$tmp/"
-cp -- "$self" "$tmp/install.sh"
+    "$here/THIRD-PARTY-NOTICES.txt" "$final/"
+cp -- "$self" "$final/install.sh"
 # Exec's value is quoted as freedesktop.org's desktop entry format wants, then escaped as a string.
 game=$(printf '"%s"' "$(say "$vdir/current/velbora" | sed 's/[\\"`$]/\\&/g; s/%/%%/g; s/\\/\\\\/g')")
 while IFS= read -r line || [ -n "$line" ]; do
@@ -431,13 +573,9 @@ while IFS= read -r line || [ -n "$line" ]; do
         Exec=*) say "Exec=$game" ;;
         *) say "$line" ;;
     esac
-done <"$here/$id.desktop" >"$tmp/$id.desktop"
-chmod 644 "$tmp"/*
-chmod 755 "$tmp" "$tmp/velbora"
-step
-final=$vdir/${version:-velbora}-${tmp##*-}
-mv -T -- "$tmp" "$final"
-tmp=
+done <"$here/$id.desktop" >"$final/$id.desktop"
+chmod 644 "$final"/*
+chmod 755 "$final" "$final/velbora"
 step
 
 # The names where nothing is, or that lead elsewhere into DATA/velbora, lead into current before the switch.
@@ -446,6 +584,8 @@ link() {
     want=$lead/current/$2
     if [ ! -e "$1" ] && [ ! -L "$1" ]; then
         make_dir "${1%/*}"
+        note "link $1"
+        note "to $want"
         ln -s -- "$want" "$1"
         linked="$linked$1
 "
@@ -458,7 +598,6 @@ link() {
 names link
 
 # The switch.
-rm -f -- "$vdir/.current-new"
 ln -s -- "${final##*/}" "$vdir/.current-new"
 step
 mv -fT -- "$vdir/.current-new" "$vdir/current"
@@ -475,9 +614,11 @@ take_over() {
 }
 names take_over
 drop_old
-for dir in "$vdir"/*-??????; do
-    if [ "$dir" != "$final" ] && [ -d "$dir" ] && [ ! -L "$dir" ]; then rm -rf -- "$dir" && step; fi
-done
+clear_left "${final##*/}"
+# The list holds the one version folder left.
+rec=$(printf '%s\n' "$rec" | sed '/^version /d; /^$/d')
+rec="$rec${nl}version ${final##*/}"
+say "$rec" >"$vdir/made"
 # Done: the last words are not cut short.
 trap '' HUP INT TERM
 phase=finished

@@ -49,6 +49,19 @@ case $last in *"$NO_LINK") echo "ln: cannot make $last" >&2 && exit 1 ;; esac
 exec /bin/ln "$@"
 EOF
 chmod 755 "$scratch/shim/ln"
+# A PATH of every command but one. And an rm and rmdir that send their
+# caller SIGTERM once DATA/velbora is gone, where the last folders wait.
+mkdir "$scratch/no-flock" "$scratch/no-iconv" "$scratch/stopper"
+for cmd in flock iconv; do
+    # The first folder on PATH wins, as ln keeps the first of a name.
+    ln -s /usr/local/bin/* /usr/bin/* /bin/* /usr/sbin/* /sbin/* "$scratch/no-$cmd/" 2>/dev/null
+    rm "$scratch/no-$cmd/$cmd"
+done
+for cmd in rm rmdir; do
+    printf '#!/bin/sh\n%s "$@"\nstatus=$?\nfor arg; do case $arg in */share/velbora) [ -e "$arg" ] || kill -TERM "$PPID" ;; esac; done\nexit $status\n' \
+        "$(command -v "$cmd")" >"$scratch/stopper/$cmd"
+    chmod 755 "$scratch/stopper/$cmd"
+done
 
 # Helpers for the rows. inst runs install.sh as the user with the row's
 # environment, in the home; its status is in $status, its words in $log.
@@ -160,7 +173,7 @@ one_install() {
     while IFS= read -r name; do
         [[ -L $name && $(readlink -f "$name") == "$(readlink -f "$data/velbora")"/* ]] || fail "$name is no link into it" || return 1
     done < <(names_of "$bin" "$data" "${4:-}")
-    left=$(find "$data/velbora" -mindepth 1 -maxdepth 1 ! -name current ! -name folders ! -name '[0-9.]*-??????')
+    left=$(find "$data/velbora" -mindepth 1 -maxdepth 1 ! -name current ! -name folders ! -name made ! -name '[0-9.]*-??????')
     [ -z "$left" ] || fail "left in $data/velbora: $left" || return 1
     [ "$(find "$data/velbora" -mindepth 1 -maxdepth 1 -name '*-??????' | wc -l)" -eq 1 ] || fail "more than one version's folder" || return 1
     left=$(find "$home" -name '.velbora-link.*' -o -name installed-files -o -path '*/doc/velbora' -o -name '*.velbora-*')
@@ -178,7 +191,7 @@ players_kept() {
 }
 modes() {
     local bad
-    bad=$(find -L "$1" \( -type d -o -name velbora \) ! -perm 755 -o -type f ! -name velbora ! -name folders ! -perm 644)
+    bad=$(find -L "$1" \( -type d -o -name velbora \) ! -perm 755 -o -type f ! -name velbora ! -name folders ! -name made ! -perm 644)
     [ -z "$bad" ] || fail "wrong modes: $bad"
 }
 
@@ -312,6 +325,56 @@ rows=(
     'read-only game folder: upgrade refused, the game kept' ''
     'unprivileged && inst && chmod 555 "$data/velbora" && script=$pkg2 && inst && chmod 755 "$data/velbora"'
     'is 1 && said "nothing changed: the game you had" && one_install "game 1"'
+    'a folder of the player'\''s in the game folder: kept through install, upgrade and uninstall'
+    'mkdir -p .local/share/velbora/saves-backup .local/share/velbora/.new-notes && echo mine >.local/share/velbora/saves-backup/slot1 &&
+        echo mine >.local/share/velbora/.new-notes/n' 'inst && script=$pkg2 && inst && inst --uninstall'
+    'is 0 && said "kept $data/velbora" && kept "$data/velbora/saves-backup/slot1" && kept "$data/velbora/.new-notes/n"'
+    'the folders list a link to a file of the player'\''s: refused'
+    'mkdir -p docs .local/share/velbora && echo mine >docs/diary && ln -s ../../../docs/diary .local/share/velbora/folders'
+    'inst' 'is 1 && said "$data/velbora/folders is in the way" && as_before'
+    'its list a link to a file of the player'\''s: upgrade refused, uninstall keeps it' 'mkdir docs && echo mine >docs/diary'
+    'inst && ln -sf ../../../docs/diary "$data/velbora/made" && script=$pkg2 && inst && is 1 && said "made is in the way" && inst --uninstall'
+    'is 0 && said "kept $data/velbora/made" && kept docs/diary && gone "$game"'
+    'a FIFO at the folders list: refused, no hang' 'mkdir -p .local/share/velbora && mkfifo .local/share/velbora/folders'
+    'as_user=(timeout 20) && inst' 'is 1 && said "folders is in the way" && as_before'
+    'a FIFO at the folders list: uninstall ends' ''
+    'inst && rm "$data/velbora/folders" && mkfifo "$data/velbora/folders" && as_user=(timeout 20) && inst --uninstall'
+    'is 0 && said "kept $data/velbora/folders" && gone "$game"'
+    'DIR/share a link to the system'\''s: refused' 'mkdir pp && ln -s /proc pp/share' 'inst --prefix "$home/pp"' "$system"
+    'DIR/bin a link into /usr: refused' 'mkdir pp && ln -s /usr/bin pp/bin && unprivileged' 'inst --prefix "$home/pp"' "$system"
+    'XDG_DATA_HOME a link to /usr/share: refused' 'ln -s /usr/share sys && unprivileged'
+    'user_env+=(XDG_DATA_HOME="$home/sys") && inst' "$system"
+    'XDG_DATA_HOME=/ refused' '' 'user_env+=(XDG_DATA_HOME=/) && inst' "$system"
+    'XDG_DATA_HOME=// refused' '' 'user_env+=(XDG_DATA_HOME=//) && inst' "$system"
+    'XDG_DATA_HOME a folder at the top not there: cannot make it' 'unprivileged'
+    'user_env+=(XDG_DATA_HOME=/velbora-none) && inst' 'is 1 && said "cannot make the folder /velbora-none" && said "nothing changed" && as_before'
+    'a prefix at the top not there: cannot make it' 'unprivileged'
+    'inst --prefix /velbora-none' 'is 1 && said "cannot make the folder /velbora-none" && said "nothing changed" && as_before'
+    'uninstall stopped as the game folder goes: nothing left for lack of a list' ''
+    'inst && user_env+=(PATH="$scratch/stopper:$PATH") && inst --uninstall; unset "user_env[-1]" && [ "$status" -eq 0 ] || inst --uninstall'
+    'is 0 && as_before'
+    'a take-over killed between its link and its rename: uninstall clears the link' ''
+    'script=$rec && inst && script=$pkg1 && inst && ln -s ../share/velbora/current/velbora "$bin/.velbora-link.velbora" && inst --uninstall'
+    'is 0 && as_before'
+    'XDG_DATA_HOME at install, not at uninstall' ''
+    'user_env+=(XDG_DATA_HOME="$home/xdg/share") && inst && unset "user_env[-1]" && paste_removal'
+    'is 0 && said "removed $game" && said "removed $data/man/man6/velbora.6" && as_before'
+    'moved home, XDG_DATA_HOME outside it: the uninstaller names the links it left' 'mkdir u1'
+    'user_env+=(HOME="$home/u1") && env=("${user_env[@]}") && user_env+=(XDG_DATA_HOME="$home/xdg/share") && inst && mv u1 u2 &&
+        user_env=("${env[@]}" HOME="$home/u2") && script=$home/xdg/share/velbora/current/install.sh && inst --uninstall; mv u2 u1'
+    'is 1 && said "but not the links it made as $home/u1/.local/bin/velbora $home/u1/.local/share/man/man6/velbora.6:"'
+    'moved home, bin a link outside it: an upgrade takes the game' 'mkdir -p u1/.local dots/bin && ln -s "$home/dots/bin" u1/.local/bin'
+    'user_env+=(HOME="$home/u1") && inst && mv u1 u2 && user_env+=(HOME="$home/u2") && script=$pkg2 && inst && is 0 &&
+        one_install "game 2" "$home/u2/.local/bin" "$home/u2/.local/share" && paste_removal && mv u2 u1' 'is 0 && as_before'
+    'moved home, bin a link outside it: the uninstaller removes the game' 'mkdir -p u1/.local dots/bin && ln -s "$home/dots/bin" u1/.local/bin'
+    'user_env+=(HOME="$home/u1") && inst && mv u1 u2 && script=$home/u2/.local/share/velbora/current/install.sh && inst --uninstall &&
+        mv u2 u1' 'is 0 && said "removed $home/u2/.local/bin/velbora" && as_before'
+    'the game folder'\''s current a folder of the player'\''s: refused first'
+    'mkdir -p .local/share/velbora/current && echo mine >.local/share/velbora/current/notes'
+    'inst' 'is 1 && said "$data/velbora/current is in the way" && said "nothing changed" && as_before'
+    'flock missing: nothing changed, and said so' '' 'inst && user_env+=(PATH="$scratch/no-flock") && inst --uninstall'
+    'is 1 && said "needs flock" && ! said stopped && one_install "game 1"'
+    'iconv missing: said so' '' 'user_env+=(PATH="$scratch/no-iconv") && inst' 'is 1 && said "needs iconv" && as_before'
     'usage error: --prefix=' '' 'inst --prefix=' "$usage"
     'usage error: --prefix last' '' 'inst --prefix' "$usage"
     'usage error: --prefix --uninstall' '' 'inst --prefix --uninstall' "$usage"
@@ -388,6 +451,8 @@ stop_at() {
     is 0 || return 1
     if [ "$after" = none ]; then
         if [ "$(reachable "$bin" "$data")" != none ] || [ -e "$data/velbora" ]; then fail "the game is still there"; fi
+        now=$(find "$home" -mindepth 1 -type d -empty ! -name .config)
+        [ -z "$now" ] || fail "left: $now"
     else
         one_install "$after"
     fi
