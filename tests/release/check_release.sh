@@ -310,21 +310,28 @@ EOF
 }
 
 # A keys file whose fingerprint line names another key than the one below
-# it, or with a key under no line, is refused whatever it signed.
+# it, or a block of two keys under one line, or with a key under no line, is
+# refused whatever it signed, naming the key out of place.
 keys_file_lines() {
-    local keys word
+    local keys word other
+    other=$(gpg --with-colons --list-keys other@example.invalid | awk -F: '/^fpr/ { print $10; exit }')
     fresh_copy
     sign_copy other
     while read -r keys word; do
         case "$keys" in
             another-line) { grep -m1 '^[0-9A-F]\{4\} ' "$scratch/KEYS-release"; sed -n '/^-----BEGIN/,$p' "$scratch/KEYS-other"; } ;;
+            two-keys)
+                grep -m1 '^[0-9A-F]\{4\} ' "$scratch/KEYS-release"
+                gpg --armor --export release@example.invalid other@example.invalid
+                ;;
             no-line) sed -n '/^-----BEGIN/,$p' "$scratch/KEYS-other" ;;
         esac >"$scratch/KEYS-$keys"
         VELBORA_KEYS=$scratch/KEYS-$keys expect_refusal "not a list of release keys" "$scratch/copy"
         grep -qF "$word" "$scratch/out" || { cat "$scratch/out"; fail "the keys file with $keys is refused without '$word'"; }
         echo "refused: a keys file with $keys: $(grep -F "$word" "$scratch/out")"
     done <<EOF
-another-line is not that key
+another-line is not that key but $(release_spaced_fingerprint "$other")
+two-keys holds more than that key: $(release_spaced_fingerprint "$other"), with no line of its own
 no-line has no fingerprint line above it
 EOF
 }
