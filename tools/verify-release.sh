@@ -97,23 +97,43 @@ echo "=== Signature"
 keys=${key:-$(release_keys_file)}
 release_read_keys "$keys" "$scratch/keys" || fail "$keys: not a list of release keys; see above"
 signed=no signers=() times=()
+now=$(date -u +%s)
+# A signature's digest, by its OpenPGP number, where it is weak: SHA-1 has
+# had chosen-prefix collisions since 2020, and MD5 and RIPEMD-160 are weaker
+# still; SHA-2 alone is trusted.
+weak_digest() {
+    case "$1" in
+        "" | 8 | 9 | 10 | 11) ;;
+        1) echo "the weak digest MD5" ;;
+        2) echo "the weak digest SHA1" ;;
+        3) echo "the weak digest RIPEMD160" ;;
+        *) echo "the digest numbered $1, which is not SHA-2" ;;
+    esac
+}
 if [ -f "$dir/SHA256SUMS.asc" ]; then
     gpgv --status-fd 3 --keyring "$scratch/keys/keyring.gpg" "$dir/SHA256SUMS.asc" "$dir/SHA256SUMS" \
         3>"$scratch/status" 2>"$scratch/gpgv" || true
     # One line for each signature: what gpgv says of it, its key ID, the
-    # signing key, when it was made, the primary key and ERRSIG's reason.
+    # signing key, when it was made, the primary key, ERRSIG's reason and the digest.
     awk '$2 == "NEWSIG" { n++ }
         $2 ~ /^(GOODSIG|EXPSIG|EXPKEYSIG|REVKEYSIG|BADSIG|ERRSIG)$/ {
             if (!n) n = 1
-            kind[n] = $2; id[n] = $3; if ($2 == "ERRSIG") rc[n] = $8
+            kind[n] = $2; id[n] = $3; if ($2 == "ERRSIG") { rc[n] = $8; digest[n] = $5 }
         }
-        $2 == "VALIDSIG" { if (!n) n = 1; fpr[n] = $3; ts[n] = $5; primary[n] = $NF }
-        END { for (i = 1; i <= n; i++) print kind[i], id[i], fpr[i] "-", ts[i] "-", primary[i] "-", rc[i] "-" }' \
+        $2 == "VALIDSIG" { if (!n) n = 1; fpr[n] = $3; ts[n] = $5; digest[n] = $10; primary[n] = $NF }
+        END {
+            for (i = 1; i <= n; i++) print kind[i], id[i], fpr[i] "-", ts[i] "-", primary[i] "-", rc[i] "-", digest[i] "-"
+        }' \
         "$scratch/status" >"$scratch/signatures"
     refusals=()
     [ -s "$scratch/signatures" ] || refusals+=("it holds no signature that gpgv can read: $(tr '\n' ' ' <"$scratch/gpgv")")
-    while read -r kind id fingerprint when primary rc; do
-        fingerprint=${fingerprint%-} when=${when%-} primary=${primary%-} rc=${rc%-}
+    while read -r kind id fingerprint when primary rc digest; do
+        fingerprint=${fingerprint%-} when=${when%-} primary=${primary%-} rc=${rc%-} digest=${digest%-}
+        weak=$(weak_digest "$digest")
+        if [ -n "$weak" ]; then
+            refusals+=("the signature by the key $id is made with $weak, which is refused")
+            continue
+        fi
         case "$kind" in
             ERRSIG)
                 if [ "$rc" = 9 ]; then
@@ -133,7 +153,11 @@ if [ -f "$dir/SHA256SUMS.asc" ]; then
         fi
         owner=$(release_key_owner "$scratch/keys" "$primary")
         made=$(date -u -d "@$when" +%Y-%m-%dT%H:%M:%SZ)
-        refusal=$(release_key_refusal "$scratch/keys/listing" "$fingerprint" "$when")
+        if [ "$when" -gt "$now" ]; then
+            refusal="it is future-dated, made after the time of checking, $(date -u -d "@$now" +%Y-%m-%dT%H:%M:%SZ)"
+        else
+            refusal=$(release_key_refusal "$scratch/keys/listing" "$fingerprint" "$when")
+        fi
         [ -n "$refusal" ] || [ "$kind" != REVKEYSIG ] || refusal="gpgv says its key is revoked"
         if [ -n "$refusal" ]; then
             echo "REFUSED: the signature by $(release_spaced_fingerprint "$primary")  $owner, made $made: $refusal"

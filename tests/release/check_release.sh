@@ -255,7 +255,8 @@ changed_checksum_fails() {
 # KEYS, which lists no test key, nor once SHA256SUMS has changed; a revoked
 # key, one that had expired when it signed, one that signed before the
 # release's day, and a second signer that is not listed are each refused by
-# name; one that expired after it signed still verifies.
+# name; one that expired after it signed still verifies. A signature made
+# with a weak digest, or dated after the time of checking, is refused by name.
 signatures() {
     local signers want keys word status args options
     while read -r signers want keys word; do
@@ -265,12 +266,15 @@ signatures() {
             expiring-late) options=(--faked-system-time "$(after_day 3600)") ;;
             expiring-live) options=(--faked-system-time "$(after_day 90)") ;;
             old) options=(--faked-system-time "$(after_day -86400)") ;;
+            *-sha1) options=(--digest-algo SHA1) ;;
+            *-ripemd160) options=(--digest-algo RIPEMD160) ;;
+            *-future) options=(--faked-system-time 21000101T000000) ;;
         esac
         if [[ $signers == expiring-* ]]; then
             GNUPGHOME=$expiring_home sign_copy "${options[@]}" expiring
         else
-            # shellcheck disable=SC2046 # the signers, one a word
-            sign_copy "${options[@]}" $(tr + ' ' <<<"$signers")
+            # shellcheck disable=SC2046 # the signers, one a word, without how they sign
+            sign_copy "${options[@]}" $(tr + ' ' <<<"${signers%%-*}")
         fi
         args=()
         case "$keys" in
@@ -301,6 +305,9 @@ revoked 1 revoked is_revoked
 expiring-late 1 expiring had_expired
 expiring-live 0 expiring -
 old 1 old before_the_release's_day
+release-sha1 1 release weak_digest_SHA1
+release-ripemd160 1 release weak_digest_RIPEMD160
+release-future 1 release future-dated
 EOF
     fresh_copy
     sign_copy release
