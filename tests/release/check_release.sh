@@ -115,11 +115,12 @@ change_byte() {
     # shellcheck disable=SC2059 # the byte's octal escape is the format
     printf "\\$(printf '%03o' $((byte ^ 255)))" | dd of="$file" bs=1 seek="$offset" conv=notrunc status=none
 }
-# Runs verify-release.sh --no-rebuild, which must fail as for a failed file and say WORD.
+# Runs verify-release.sh --no-rebuild, which must fail as for a failed file
+# and say WORD, within five minutes: a path it should refuse could never end.
 expect_refusal() {
     local word=$1 status=0
     shift
-    bash "$checkout/tools/verify-release.sh" --no-rebuild "$@" >"$scratch/out" 2>&1 || status=$?
+    timeout 300 bash "$checkout/tools/verify-release.sh" --no-rebuild "$@" >"$scratch/out" 2>&1 || status=$?
     [ "$status" -eq 1 ] || { cat "$scratch/out"; fail "verification ended with status $status, not 1 ($word)"; }
     # The verdict, not the list of files that passed, must name it.
     grep '^FAIL: ' "$scratch/out" | grep -qF -- "$word" ||
@@ -218,14 +219,17 @@ unsigned_is_not_verified() {
 EOF
 }
 
-# A file that SHA256SUMS does not list, beside the files or among the buildinfo.
+# A file that SHA256SUMS does not list, beside the files or among the
+# buildinfo, or named by newlines alone: each name as printf's %b reads it,
+# which the verifier must give as the shell's %q writes it.
 unlisted_file_is_named() {
-    local name
-    for name in "velbora_$version-$(release_debian_revision 14)_amd64.deb" buildinfo/stray; do
+    local row name
+    for row in "velbora_$version-$(release_debian_revision 14)_amd64.deb" buildinfo/stray '\n\n'; do
+        printf -v name '%b' "$row"
         fresh_copy
         echo "not released" >"$scratch/copy/$name"
-        expect_refusal "$name" "$scratch/copy" || return 1
-        echo "refused, naming it: $name, which SHA256SUMS does not list"
+        expect_refusal "$(printf '%q' "$name")" "$scratch/copy" || return 1
+        echo "refused, naming it: $(printf '%q' "$name"), which SHA256SUMS does not list"
     done
 }
 
@@ -343,9 +347,12 @@ no-line has no fingerprint line above it
 EOF
 }
 
-# Links in the release folder, and SHA256SUMS with CRLF line ends, are refused by name.
+# Links in the release folder, SHA256SUMS lines naming a path outside it (a
+# device that never ends, a FIFO beside it), signed or not, and SHA256SUMS with
+# CRLF line ends, are refused by name, and nothing they name is read.
 links_and_line_ends() {
-    local change word
+    local change word zeros
+    zeros=$(printf '0%.0s' {1..64})
     while read -r change word; do
         fresh_copy
         case "$change" in
@@ -355,14 +362,24 @@ links_and_line_ends() {
                 ;;
             hardlink) ln "$scratch/copy/RELEASE-NOTES.md" "$scratch/hard-link" ;;
             crlf) sed -i 's/$/\r/' "$scratch/copy/SHA256SUMS" ;;
+            dev-zero*) echo "$zeros  /dev/zero" >>"$scratch/copy/SHA256SUMS" ;;
+            parent)
+                rm -f "$scratch/outside"
+                mkfifo "$scratch/outside"
+                echo "$zeros  ../outside" >>"$scratch/copy/SHA256SUMS"
+                ;;
         esac
-        expect_refusal "$word" "$scratch/copy"
+        [[ $change != *-signed ]] || sign_copy release
+        VELBORA_KEYS=$scratch/KEYS expect_refusal "$word" "$scratch/copy"
         rm -f "$scratch/hard-link"
         echo "refused: $change: $(grep '^FAIL: ' "$scratch/out")"
     done <<EOF
 symlink RELEASE-NOTES.md (not a regular file)
 hardlink RELEASE-NOTES.md (a hard link)
 crlf CRLF
+dev-zero names an absolute path, /dev/zero
+dev-zero-signed names an absolute path, /dev/zero
+parent names a path out of the folder, ../outside
 EOF
 }
 
@@ -668,7 +685,7 @@ step "an unsigned copy is not verified" unsigned_is_not_verified || true
 step "a changed byte names the file" changed_byte_is_named || true
 step "a changed checksum fails" changed_checksum_fails || true
 step "an unlisted file is named" unlisted_file_is_named || true
-step "links and CRLF line ends are refused" links_and_line_ends || true
+step "links, odd paths and CRLF are refused" links_and_line_ends || true
 step "signatures against the release keys" signatures || true
 step "a keys file's lines name their keys" keys_file_lines || true
 step "a key not listed or live is refused" unlisted_key_refused || true
