@@ -26,8 +26,9 @@
 # records as installed: where the archive lacks one, nothing is rebuilt,
 # each such package named with its version, and it cannot compare (the
 # arm64 sysroots and static libraries come from the archive as it stands,
-# compared with their records as before). --keep DIR
-# keeps the rebuilt files in DIR/files and their buildinfo in DIR/buildinfo;
+# compared with their records as before). --keep DIR, a new or empty folder
+# (one that holds anything is refused, status 2, and left as it was), keeps
+# the rebuilt files in DIR/files and their buildinfo in DIR/buildinfo;
 # --rebuilt DIR compares with such a kept rebuild of the same source tarball
 # in place of rebuilding. The last line always says what the signature showed.
 # Exit status, the worst first: 1 the signature is bad or refused, or a file
@@ -63,6 +64,11 @@ while [ $# -gt 1 ]; do
 done
 if [ $# -ne 1 ] || [ ! -d "$1" ] || { [ -n "$keep" ] && [ -n "$rebuilt" ]; }; then
     usage
+fi
+# A folder the player named may hold anything of theirs: it is never emptied.
+if [ -n "$keep" ] && [ -e "$keep" ] && { [ ! -d "$keep" ] || [ -n "$(ls -A -- "$keep")" ]; }; then
+    echo "$0: --keep $keep: it exists and is not an empty folder; name a new or empty one" >&2
+    exit 2
 fi
 dir=$(realpath "$1")
 [ -z "${VELBORA_KEYS:-}" ] || VELBORA_KEYS=$(realpath "$VELBORA_KEYS")
@@ -365,10 +371,11 @@ else
     rebuilding=no
     echo "Rebuilt in $((SECONDS - started)) s"
     if [ -n "$keep" ]; then
-        rm -rf "$keep"
+        # Refused at the start where it held anything; mkdir fails where it has filled since.
         mkdir -p "$keep"
-        cp -r "$scratch/rebuilt" "$keep/files"
-        cp -r "$scratch/buildinfo" "$keep/buildinfo"
+        mkdir "$keep/files" "$keep/buildinfo"
+        cp -r "$scratch/rebuilt/." "$keep/files/"
+        cp -r "$scratch/buildinfo/." "$keep/buildinfo/"
     fi
 fi
 # What two buildinfo files disagree on of what shapes the bytes: the packages

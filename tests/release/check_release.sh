@@ -4,11 +4,14 @@
 # check it, and that they send players to the repository's own verifier and
 # keys, naming the release's commit; that an unsigned copy is not called
 # verified, and is not rebuilt without --unsigned; that a changed byte in any
-# kind of file, or in SHA256SUMS, a file SHA256SUMS does not list, a link,
-# CRLF line ends, and a signature by a key that is not among the release
-# keys, or is revoked, or had expired, or is dated before the release's day,
+# kind of file, or in SHA256SUMS, a file SHA256SUMS does not list (one named
+# by newlines too), a link, a line of SHA256SUMS naming a path outside the
+# folder, CRLF line ends, and a signature by a key that is not among the
+# release keys, or is revoked, or had expired, or is dated before the
+# release's day or after the time of checking, or made with a weak digest,
 # or by two keys one of which is not listed, each fail verification, naming
-# what failed; that a keys file whose line names another key is refused;
+# what failed, and never hang; that --keep refuses a folder that holds
+# anything; that a keys file whose line names another key, or two, is refused;
 # that the tarball's changed code runs only in the rebuild's sandbox; that
 # release.sh refuses a tree with uncommitted changes, or unreleased changes
 # in its changelog, or an old version, and a key that the
@@ -383,6 +386,22 @@ parent names a path out of the folder, ../outside
 EOF
 }
 
+# --keep names the folder for the rebuild: one that holds anything is refused
+# before any work, and left as it was.
+keep_refuses_a_folder_in_use() {
+    local status=0
+    mkdir "$scratch/kept"
+    echo "the player's" >"$scratch/kept/notes"
+    bash "$checkout/tools/verify-release.sh" --no-rebuild --keep "$scratch/kept" "$release" >"$scratch/out" 2>&1 ||
+        status=$?
+    if [ "$status" -ne 2 ] || ! grep -qF "exists and is not an empty folder" "$scratch/out" ||
+        [ "$(cat "$scratch/kept/notes")" != "the player's" ]; then
+        cat "$scratch/out"
+        fail "--keep with a folder in use: status $status, not 2, or not refused, or the folder changed"
+    fi
+    echo "refused, the folder kept: $(grep -F 'not an empty folder' "$scratch/out")"
+}
+
 # release.sh signs with no key that the release keys do not list, nor one
 # revoked or expired, nor from a keys file that holds a private key, and says
 # so before it builds anything.
@@ -686,6 +705,7 @@ step "a changed byte names the file" changed_byte_is_named || true
 step "a changed checksum fails" changed_checksum_fails || true
 step "an unlisted file is named" unlisted_file_is_named || true
 step "links, odd paths and CRLF are refused" links_and_line_ends || true
+step "a rebuild is never kept in a used folder" keep_refuses_a_folder_in_use || true
 step "signatures against the release keys" signatures || true
 step "a keys file's lines name their keys" keys_file_lines || true
 step "a key not listed or live is refused" unlisted_key_refused || true
