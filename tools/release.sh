@@ -109,7 +109,7 @@ release_notes "$new" "$version" "$commit" "$fingerprint" "$owner" >"$new/RELEASE
 
 if [ -n "$key" ]; then
     echo "=== Signing SHA256SUMS with $(release_spaced_fingerprint "$fingerprint")  $owner"
-    gpg --batch --yes --local-user "$fingerprint" --armor --detach-sign --output "$new/SHA256SUMS.asc" "$new/SHA256SUMS"
+    gpg --batch --yes --local-user "$fingerprint" --armor --digest-algo SHA256 --detach-sign --output "$new/SHA256SUMS.asc" "$new/SHA256SUMS"
 else
     echo "=== No --sign KEYID: this release is UNSIGNED; only its checksums can be checked"
 fi

@@ -4,8 +4,12 @@
 # keys in KEYS (or in the file VELBORA_KEYS names, or with --key in KEYFILE
 # alone, each read as tools/lib/release.sh's release_read_keys reads KEYS):
 # every signer must be listed, and live (not revoked, not expired) when it
-# signed, on or after the release's day in its CHANGELOG.md; each file's
-# checksum, and that the folder holds nothing SHA256SUMS does not list. Only
+# signed, on or after the release's day in its CHANGELOG.md and not after the
+# time of checking, with a SHA-2 digest (SHA1, MD5 and RIPEMD160 are
+# refused); that each line of SHA256SUMS names a file of the release in the
+# folder (never an absolute path, nor one through ..), and that the folder
+# holds nothing else, each name compared whole, whatever bytes it holds, all
+# before any file it lists is opened; then each file's checksum. Only
 # then, and only if signed (or with --unsigned), it rebuilds every file but
 # the source tarball from that tarball, with this checkout's recipe (never
 # the tarball's), the tarball's code running in sandboxes with no network,
@@ -22,12 +26,14 @@
 # records as installed: where the archive lacks one, nothing is rebuilt,
 # each such package named with its version, and it cannot compare (the
 # arm64 sysroots and static libraries come from the archive as it stands,
-# compared with their records as before). --keep DIR
-# keeps the rebuilt files in DIR/files and their buildinfo in DIR/buildinfo;
+# compared with their records as before). --keep DIR, a new or empty folder
+# (one that holds anything is refused, status 2, and left as it was), keeps
+# the rebuilt files in DIR/files and their buildinfo in DIR/buildinfo;
 # --rebuilt DIR compares with such a kept rebuild of the same source tarball
 # in place of rebuilding. The last line always says what the signature showed.
 # Exit status, the worst first: 1 the signature is bad or refused, or a file
-# failed (changed, missing, unexpected, a link); 2 usage; 5 the Debian
+# or a line of SHA256SUMS failed (changed, missing, unexpected, a link, a
+# path out of the folder), signed or not; 2 usage; 5 the Debian
 # archive cannot be reached: nothing was rebuilt; 3 unsigned: nothing shows
 # who made the files, nothing was rebuilt (with --unsigned: rebuilt, no file
 # differs, but some could not be compared); 4 cannot compare: signed by a
@@ -59,6 +65,11 @@ done
 if [ $# -ne 1 ] || [ ! -d "$1" ] || { [ -n "$keep" ] && [ -n "$rebuilt" ]; }; then
     usage
 fi
+# A folder the player named may hold anything of theirs: it is never emptied.
+if [ -n "$keep" ] && [ -e "$keep" ] && { [ ! -d "$keep" ] || [ -n "$(ls -A -- "$keep")" ]; }; then
+    echo "$0: --keep $keep: it exists and is not an empty folder; name a new or empty one" >&2
+    exit 2
+fi
 dir=$(realpath "$1")
 [ -z "${VELBORA_KEYS:-}" ] || VELBORA_KEYS=$(realpath "$VELBORA_KEYS")
 cd "$(dirname "$0")/.."
@@ -66,6 +77,10 @@ source tools/lib/common.sh
 source tools/lib/release.sh
 bash tools/lib/install-packages.sh release
 scratch=$(mktemp -d /var/tmp/velbora-verify.XXXXXX)
+# A name as the shell would write it: odd bytes escaped, so that each is seen.
+shown() {
+    printf '%q' "$1"
+}
 # The signature's verdict is the last line, whatever ended the check; a
 # rebuild that stops, as any failed command stops it, fails as a file does.
 signature="Signature: not checked: the release failed before it."
@@ -84,12 +99,22 @@ trap on_exit EXIT
 
 echo "=== Files"
 [ -f "$dir/SHA256SUMS" ] || fail "$dir holds no SHA256SUMS"
-# A link could make a listed name read a file of this machine, or of another release.
-links=$(cd "$dir" && find . -mindepth 1 \( -type l -o ! -type d ! -type f \) -printf '%P (not a regular file)\n' -o \
-    -type f -links +1 -printf '%P (a hard link)\n' | sort)
-if [ -n "$links" ]; then
-    awk '{ print "LINK: " $0 }' <<<"$links"
-    fail "the release folder holds links or special files: $(paste -sd';' <<<"$links" | sed 's/;/; /g')"
+# NUL-separated, so that every byte of every name survives: a name made of
+# newlines is seen and named. A link could make a listed name read a file of
+# this machine, or of another release; a device or a FIFO could never end.
+(cd "$dir" && find . -mindepth 1 \( -type f -links +1 -printf 'H %P\0' \) -o -printf '%y %P\0') >"$scratch/entries"
+entries=() odd=()
+while IFS= read -r -d '' entry; do
+    case "${entry:0:1}" in
+        d) entries+=("${entry:2}/") ;;
+        f) entries+=("${entry:2}") ;;
+        H) odd+=("$(shown "${entry:2}") (a hard link)") ;;
+        *) odd+=("$(shown "${entry:2}") (not a regular file)") ;;
+    esac
+done <"$scratch/entries"
+if [ ${#odd[@]} -ne 0 ]; then
+    printf 'LINK: %s\n' "${odd[@]}"
+    fail "the release folder holds links or special files: $(printf '%s; ' "${odd[@]}" | sed 's/; $//')"
 fi
 echo "regular files only"
 
@@ -97,23 +122,43 @@ echo "=== Signature"
 keys=${key:-$(release_keys_file)}
 release_read_keys "$keys" "$scratch/keys" || fail "$keys: not a list of release keys; see above"
 signed=no signers=() times=()
+now=$(date -u +%s)
+# A signature's digest, by its OpenPGP number, where it is weak: SHA-1 has
+# had chosen-prefix collisions since 2020, and MD5 and RIPEMD-160 are weaker
+# still; SHA-2 alone is trusted.
+weak_digest() {
+    case "$1" in
+        "" | 8 | 9 | 10 | 11) ;;
+        1) echo "the weak digest MD5" ;;
+        2) echo "the weak digest SHA1" ;;
+        3) echo "the weak digest RIPEMD160" ;;
+        *) echo "the digest numbered $1, which is not SHA-2" ;;
+    esac
+}
 if [ -f "$dir/SHA256SUMS.asc" ]; then
     gpgv --status-fd 3 --keyring "$scratch/keys/keyring.gpg" "$dir/SHA256SUMS.asc" "$dir/SHA256SUMS" \
         3>"$scratch/status" 2>"$scratch/gpgv" || true
     # One line for each signature: what gpgv says of it, its key ID, the
-    # signing key, when it was made, the primary key and ERRSIG's reason.
+    # signing key, when it was made, the primary key, ERRSIG's reason and the digest.
     awk '$2 == "NEWSIG" { n++ }
         $2 ~ /^(GOODSIG|EXPSIG|EXPKEYSIG|REVKEYSIG|BADSIG|ERRSIG)$/ {
             if (!n) n = 1
-            kind[n] = $2; id[n] = $3; if ($2 == "ERRSIG") rc[n] = $8
+            kind[n] = $2; id[n] = $3; if ($2 == "ERRSIG") { rc[n] = $8; digest[n] = $5 }
         }
-        $2 == "VALIDSIG" { if (!n) n = 1; fpr[n] = $3; ts[n] = $5; primary[n] = $NF }
-        END { for (i = 1; i <= n; i++) print kind[i], id[i], fpr[i] "-", ts[i] "-", primary[i] "-", rc[i] "-" }' \
+        $2 == "VALIDSIG" { if (!n) n = 1; fpr[n] = $3; ts[n] = $5; digest[n] = $10; primary[n] = $NF }
+        END {
+            for (i = 1; i <= n; i++) print kind[i], id[i], fpr[i] "-", ts[i] "-", primary[i] "-", rc[i] "-", digest[i] "-"
+        }' \
         "$scratch/status" >"$scratch/signatures"
     refusals=()
     [ -s "$scratch/signatures" ] || refusals+=("it holds no signature that gpgv can read: $(tr '\n' ' ' <"$scratch/gpgv")")
-    while read -r kind id fingerprint when primary rc; do
-        fingerprint=${fingerprint%-} when=${when%-} primary=${primary%-} rc=${rc%-}
+    while read -r kind id fingerprint when primary rc digest; do
+        fingerprint=${fingerprint%-} when=${when%-} primary=${primary%-} rc=${rc%-} digest=${digest%-}
+        weak=$(weak_digest "$digest")
+        if [ -n "$weak" ]; then
+            refusals+=("the signature by the key $id is made with $weak, which is refused")
+            continue
+        fi
         case "$kind" in
             ERRSIG)
                 if [ "$rc" = 9 ]; then
@@ -133,7 +178,11 @@ if [ -f "$dir/SHA256SUMS.asc" ]; then
         fi
         owner=$(release_key_owner "$scratch/keys" "$primary")
         made=$(date -u -d "@$when" +%Y-%m-%dT%H:%M:%SZ)
-        refusal=$(release_key_refusal "$scratch/keys/listing" "$fingerprint" "$when")
+        if [ "$when" -gt "$now" ]; then
+            refusal="it is future-dated, made after the time of checking, $(date -u -d "@$now" +%Y-%m-%dT%H:%M:%SZ)"
+        else
+            refusal=$(release_key_refusal "$scratch/keys/listing" "$fingerprint" "$when")
+        fi
         [ -n "$refusal" ] || [ "$kind" != REVKEYSIG ] || refusal="gpgv says its key is revoked"
         if [ -n "$refusal" ]; then
             echo "REFUSED: the signature by $(release_spaced_fingerprint "$primary")  $owner, made $made: $refusal"
@@ -155,29 +204,65 @@ else
     [ "$accept_unsigned" = no ] || signature="Nothing shows who made these files: SHA256SUMS.asc is missing (accepted: --unsigned)."
 fi
 
-echo "=== Checksums"
+echo "=== Listing"
 ! grep -q $'\r' "$dir/SHA256SUMS" || fail "SHA256SUMS has CRLF (Windows) line ends, which sha256sum does not read"
+cmp -s "$dir/SHA256SUMS" <(tr -d '\000' <"$dir/SHA256SUMS") || fail "SHA256SUMS holds NUL bytes, which no name may hold"
+# Each line is judged by its form before any name in it is opened: a name
+# that leaves the folder could read this machine's files, or a device that never ends.
+listed=() number=0
+while IFS= read -r line || [ -n "$line" ]; do
+    number=$((number + 1))
+    [[ $line =~ ^[0-9a-f]{64}\ \ (.+)$ ]] ||
+        fail "SHA256SUMS line $number is not a checksum, two spaces and a name: $(shown "$line")"
+    name=${BASH_REMATCH[1]}
+    case "/$name/" in
+        //*) fail "SHA256SUMS line $number names an absolute path, $(shown "$name"): only the folder's files belong" ;;
+        */../*) fail "SHA256SUMS line $number names a path out of the folder, $(shown "$name"), through .." ;;
+    esac
+    listed+=("$name")
+done <"$dir/SHA256SUMS"
+version=$(release_version_listed "$dir/SHA256SUMS")
+[ -n "$version" ] || fail "SHA256SUMS lists no source tarball velbora-VERSION.tar.gz"
+# No line holds a newline: one a line, sorted alike, they compare exactly.
+expected=$(release_listed_files "$version" | LC_ALL=C sort)
+lacking=$(printf '%s\n' "${listed[@]}" | LC_ALL=C sort | LC_ALL=C comm -23 <(echo "$expected") -)
+extra=$(printf '%s\n' "${listed[@]}" | LC_ALL=C sort | LC_ALL=C comm -13 <(echo "$expected") -)
+if [ -n "$lacking$extra" ]; then
+    problems=()
+    [ -z "$lacking" ] || problems+=("it lacks $(paste -sd' ' <<<"$lacking")")
+    [ -z "$extra" ] ||
+        problems+=("it lists more than the release's files, each once: $(while IFS= read -r name; do
+            printf '%s ' "$(shown "$name")"
+        done <<<"$extra" | sed 's/ $//')")
+    fail "SHA256SUMS does not list the files of release $version: $(printf '%s; ' "${problems[@]}" | sed 's/; $//')"
+fi
+# Anything else in the folder would reach players unchecked: each name, as it is, against the listed ones.
+unexpected=()
+for entry in "${entries[@]}"; do
+    known=no
+    for name in "${listed[@]}" SHA256SUMS SHA256SUMS.asc buildinfo/; do
+        [ "$entry" != "$name" ] || { known=yes; break; }
+    done
+    [ "$known" = yes ] || unexpected+=("$(shown "$entry")")
+done
+if [ ${#unexpected[@]} -ne 0 ]; then
+    printf "UNEXPECTED: %s: not part of release $version\n" "${unexpected[@]}"
+    fail "files that SHA256SUMS does not list: ${unexpected[*]}"
+fi
+absent=()
+for name in "${listed[@]}"; do
+    [ -f "$dir/$name" ] && [ ! -L "$dir/$name" ] || absent+=("$name")
+done
+[ ${#absent[@]} -eq 0 ] || fail "files that SHA256SUMS lists are missing: ${absent[*]}"
+echo "SHA256SUMS lists the release's files, and the folder holds those alone"
+
+echo "=== Checksums"
 if ! (cd "$dir" && sha256sum --strict -c SHA256SUMS) >"$scratch/sums" 2>&1; then
     cat "$scratch/sums"
-    bad=$(sed -n 's/: FAILED.*$//p; s/^sha256sum: \(.*\): No such file or directory$/\1/p' "$scratch/sums" | sort -u)
+    bad=$(sed -n 's/: FAILED.*$//p' "$scratch/sums" | sort -u)
     fail "checksums do not match: ${bad:-SHA256SUMS itself is malformed}"
 fi
 cat "$scratch/sums"
-version=$(release_version_listed "$dir/SHA256SUMS")
-[ -n "$version" ] || fail "SHA256SUMS lists no source tarball velbora-VERSION.tar.gz"
-listed=$(sed 's/^[0-9a-f]*  //' "$dir/SHA256SUMS" | sort)
-[ "$listed" = "$(release_listed_files "$version" | sort)" ] ||
-    fail "SHA256SUMS does not list the files of release $version: $(diff <(release_listed_files "$version" | sort) <(echo "$listed") || true)"
-# Anything else in the folder would reach players unchecked.
-unexpected=$(
-    cd "$dir"
-    find . -mindepth 1 ! -type d -printf '%P\n' -o ! -path ./buildinfo -printf '%P/\n' -prune | sort |
-        comm -23 - <(printf '%s\n' "$listed" SHA256SUMS SHA256SUMS.asc | sort)
-)
-if [ -n "$unexpected" ]; then
-    sed "s/\$/: not part of release $version/; s/^/UNEXPECTED: /" <<<"$unexpected"
-    fail "files that SHA256SUMS does not list: $(paste -sd' ' <<<"$unexpected")"
-fi
 tarball=$dir/velbora-$version.tar.gz
 
 # No honest signature is older than the release's own day.
@@ -286,10 +371,11 @@ else
     rebuilding=no
     echo "Rebuilt in $((SECONDS - started)) s"
     if [ -n "$keep" ]; then
-        rm -rf "$keep"
+        # Refused at the start where it held anything; mkdir fails where it has filled since.
         mkdir -p "$keep"
-        cp -r "$scratch/rebuilt" "$keep/files"
-        cp -r "$scratch/buildinfo" "$keep/buildinfo"
+        mkdir "$keep/files" "$keep/buildinfo"
+        cp -r "$scratch/rebuilt/." "$keep/files/"
+        cp -r "$scratch/buildinfo/." "$keep/buildinfo/"
     fi
 fi
 # What two buildinfo files disagree on of what shapes the bytes: the packages

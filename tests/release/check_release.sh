@@ -4,11 +4,14 @@
 # check it, and that they send players to the repository's own verifier and
 # keys, naming the release's commit; that an unsigned copy is not called
 # verified, and is not rebuilt without --unsigned; that a changed byte in any
-# kind of file, or in SHA256SUMS, a file SHA256SUMS does not list, a link,
-# CRLF line ends, and a signature by a key that is not among the release
-# keys, or is revoked, or had expired, or is dated before the release's day,
+# kind of file, or in SHA256SUMS, a file SHA256SUMS does not list (one named
+# by newlines too), a link, a line of SHA256SUMS naming a path outside the
+# folder, CRLF line ends, and a signature by a key that is not among the
+# release keys, or is revoked, or had expired, or is dated before the
+# release's day or after the time of checking, or made with a weak digest,
 # or by two keys one of which is not listed, each fail verification, naming
-# what failed; that a keys file whose line names another key is refused;
+# what failed, and never hang; that --keep refuses a folder that holds
+# anything; that a keys file whose line names another key, or two, is refused;
 # that the tarball's changed code runs only in the rebuild's sandbox; that
 # release.sh refuses a tree with uncommitted changes, or unreleased changes
 # in its changelog, or an old version, and a key that the
@@ -115,11 +118,12 @@ change_byte() {
     # shellcheck disable=SC2059 # the byte's octal escape is the format
     printf "\\$(printf '%03o' $((byte ^ 255)))" | dd of="$file" bs=1 seek="$offset" conv=notrunc status=none
 }
-# Runs verify-release.sh --no-rebuild, which must fail as for a failed file and say WORD.
+# Runs verify-release.sh --no-rebuild, which must fail as for a failed file
+# and say WORD, within five minutes: a path it should refuse could never end.
 expect_refusal() {
     local word=$1 status=0
     shift
-    bash "$checkout/tools/verify-release.sh" --no-rebuild "$@" >"$scratch/out" 2>&1 || status=$?
+    timeout 300 bash "$checkout/tools/verify-release.sh" --no-rebuild "$@" >"$scratch/out" 2>&1 || status=$?
     [ "$status" -eq 1 ] || { cat "$scratch/out"; fail "verification ended with status $status, not 1 ($word)"; }
     # The verdict, not the list of files that passed, must name it.
     grep '^FAIL: ' "$scratch/out" | grep -qF -- "$word" ||
@@ -218,14 +222,17 @@ unsigned_is_not_verified() {
 EOF
 }
 
-# A file that SHA256SUMS does not list, beside the files or among the buildinfo.
+# A file that SHA256SUMS does not list, beside the files or among the
+# buildinfo, or named by newlines alone: each name as printf's %b reads it,
+# which the verifier must give as the shell's %q writes it.
 unlisted_file_is_named() {
-    local name
-    for name in "velbora_$version-$(release_debian_revision 14)_amd64.deb" buildinfo/stray; do
+    local row name
+    for row in "velbora_$version-$(release_debian_revision 14)_amd64.deb" buildinfo/stray '\n\n'; do
+        printf -v name '%b' "$row"
         fresh_copy
         echo "not released" >"$scratch/copy/$name"
-        expect_refusal "$name" "$scratch/copy" || return 1
-        echo "refused, naming it: $name, which SHA256SUMS does not list"
+        expect_refusal "$(printf '%q' "$name")" "$scratch/copy" || return 1
+        echo "refused, naming it: $(printf '%q' "$name"), which SHA256SUMS does not list"
     done
 }
 
@@ -255,7 +262,8 @@ changed_checksum_fails() {
 # KEYS, which lists no test key, nor once SHA256SUMS has changed; a revoked
 # key, one that had expired when it signed, one that signed before the
 # release's day, and a second signer that is not listed are each refused by
-# name; one that expired after it signed still verifies.
+# name; one that expired after it signed still verifies. A signature made
+# with a weak digest, or dated after the time of checking, is refused by name.
 signatures() {
     local signers want keys word status args options
     while read -r signers want keys word; do
@@ -265,12 +273,15 @@ signatures() {
             expiring-late) options=(--faked-system-time "$(after_day 3600)") ;;
             expiring-live) options=(--faked-system-time "$(after_day 90)") ;;
             old) options=(--faked-system-time "$(after_day -86400)") ;;
+            *-sha1) options=(--digest-algo SHA1) ;;
+            *-ripemd160) options=(--digest-algo RIPEMD160) ;;
+            *-future) options=(--faked-system-time 21000101T000000) ;;
         esac
         if [[ $signers == expiring-* ]]; then
             GNUPGHOME=$expiring_home sign_copy "${options[@]}" expiring
         else
-            # shellcheck disable=SC2046 # the signers, one a word
-            sign_copy "${options[@]}" $(tr + ' ' <<<"$signers")
+            # shellcheck disable=SC2046 # the signers, one a word, without how they sign
+            sign_copy "${options[@]}" $(tr + ' ' <<<"${signers%%-*}")
         fi
         args=()
         case "$keys" in
@@ -301,6 +312,9 @@ revoked 1 revoked is_revoked
 expiring-late 1 expiring had_expired
 expiring-live 0 expiring -
 old 1 old before_the_release's_day
+release-sha1 1 release weak_digest_SHA1
+release-ripemd160 1 release weak_digest_RIPEMD160
+release-future 1 release future-dated
 EOF
     fresh_copy
     sign_copy release
@@ -310,28 +324,38 @@ EOF
 }
 
 # A keys file whose fingerprint line names another key than the one below
-# it, or with a key under no line, is refused whatever it signed.
+# it, or a block of two keys under one line, or with a key under no line, is
+# refused whatever it signed, naming the key out of place.
 keys_file_lines() {
-    local keys word
+    local keys word other
+    other=$(gpg --with-colons --list-keys other@example.invalid | awk -F: '/^fpr/ { print $10; exit }')
     fresh_copy
     sign_copy other
     while read -r keys word; do
         case "$keys" in
             another-line) { grep -m1 '^[0-9A-F]\{4\} ' "$scratch/KEYS-release"; sed -n '/^-----BEGIN/,$p' "$scratch/KEYS-other"; } ;;
+            two-keys)
+                grep -m1 '^[0-9A-F]\{4\} ' "$scratch/KEYS-release"
+                gpg --armor --export release@example.invalid other@example.invalid
+                ;;
             no-line) sed -n '/^-----BEGIN/,$p' "$scratch/KEYS-other" ;;
         esac >"$scratch/KEYS-$keys"
         VELBORA_KEYS=$scratch/KEYS-$keys expect_refusal "not a list of release keys" "$scratch/copy"
         grep -qF "$word" "$scratch/out" || { cat "$scratch/out"; fail "the keys file with $keys is refused without '$word'"; }
         echo "refused: a keys file with $keys: $(grep -F "$word" "$scratch/out")"
     done <<EOF
-another-line is not that key
+another-line is not that key but $(release_spaced_fingerprint "$other")
+two-keys holds more than that key: $(release_spaced_fingerprint "$other"), with no line of its own
 no-line has no fingerprint line above it
 EOF
 }
 
-# Links in the release folder, and SHA256SUMS with CRLF line ends, are refused by name.
+# Links in the release folder, SHA256SUMS lines naming a path outside it (a
+# device that never ends, a FIFO beside it), signed or not, and SHA256SUMS with
+# CRLF line ends, are refused by name, and nothing they name is read.
 links_and_line_ends() {
-    local change word
+    local change word zeros
+    zeros=$(printf '0%.0s' {1..64})
     while read -r change word; do
         fresh_copy
         case "$change" in
@@ -341,15 +365,41 @@ links_and_line_ends() {
                 ;;
             hardlink) ln "$scratch/copy/RELEASE-NOTES.md" "$scratch/hard-link" ;;
             crlf) sed -i 's/$/\r/' "$scratch/copy/SHA256SUMS" ;;
+            dev-zero*) echo "$zeros  /dev/zero" >>"$scratch/copy/SHA256SUMS" ;;
+            parent)
+                rm -f "$scratch/outside"
+                mkfifo "$scratch/outside"
+                echo "$zeros  ../outside" >>"$scratch/copy/SHA256SUMS"
+                ;;
         esac
-        expect_refusal "$word" "$scratch/copy"
+        [[ $change != *-signed ]] || sign_copy release
+        VELBORA_KEYS=$scratch/KEYS expect_refusal "$word" "$scratch/copy"
         rm -f "$scratch/hard-link"
         echo "refused: $change: $(grep '^FAIL: ' "$scratch/out")"
     done <<EOF
 symlink RELEASE-NOTES.md (not a regular file)
 hardlink RELEASE-NOTES.md (a hard link)
 crlf CRLF
+dev-zero names an absolute path, /dev/zero
+dev-zero-signed names an absolute path, /dev/zero
+parent names a path out of the folder, ../outside
 EOF
+}
+
+# --keep names the folder for the rebuild: one that holds anything is refused
+# before any work, and left as it was.
+keep_refuses_a_folder_in_use() {
+    local status=0
+    mkdir "$scratch/kept"
+    echo "the player's" >"$scratch/kept/notes"
+    bash "$checkout/tools/verify-release.sh" --no-rebuild --keep "$scratch/kept" "$release" >"$scratch/out" 2>&1 ||
+        status=$?
+    if [ "$status" -ne 2 ] || ! grep -qF "exists and is not an empty folder" "$scratch/out" ||
+        [ "$(cat "$scratch/kept/notes")" != "the player's" ]; then
+        cat "$scratch/out"
+        fail "--keep with a folder in use: status $status, not 2, or not refused, or the folder changed"
+    fi
+    echo "refused, the folder kept: $(grep -F 'not an empty folder' "$scratch/out")"
 }
 
 # release.sh signs with no key that the release keys do not list, nor one
@@ -654,7 +704,8 @@ step "an unsigned copy is not verified" unsigned_is_not_verified || true
 step "a changed byte names the file" changed_byte_is_named || true
 step "a changed checksum fails" changed_checksum_fails || true
 step "an unlisted file is named" unlisted_file_is_named || true
-step "links and CRLF line ends are refused" links_and_line_ends || true
+step "links, odd paths and CRLF are refused" links_and_line_ends || true
+step "a rebuild is never kept in a used folder" keep_refuses_a_folder_in_use || true
 step "signatures against the release keys" signatures || true
 step "a keys file's lines name their keys" keys_file_lines || true
 step "a key not listed or live is refused" unlisted_key_refused || true

@@ -119,7 +119,7 @@ release_keys_file() {
 # block must sit under a line that names its own primary fingerprint, and
 # hold that one public key; else the file is refused, saying why.
 release_read_keys() {
-    local file=$1 dir=$2 line number=0 named="" owner="" block="" count=0 listing primaries
+    local file=$1 dir=$2 line number=0 named="" owner="" block="" count=0 listing primaries others
     # Its callers test it, so bash's set -e holds in none of its lines: each says what it ends on.
     mkdir -p "$dir/gnupg" "$dir/blocks" && chmod 700 "$dir/gnupg" || return 1
     : >"$dir/keyring.gpg" && : >"$dir/owners" || return 1
@@ -154,8 +154,16 @@ release_read_keys() {
         fi
         primaries=$(awk -F: '/^pub/ { primary = 1; next } /^fpr/ && primary { print $10 } { primary = 0 }' <<<"$listing")
         if [ "$primaries" != "$named" ]; then
-            echo "$file: the key under the line of $(release_spaced_fingerprint "$named") is not that key but" \
-                "${primaries:-no key gpg can read}" >&2
+            others=$({ grep -vxF "$named" <<<"$primaries" || true; } | while read -r other; do
+                printf '%s, ' "$(release_spaced_fingerprint "$other")"
+            done | sed 's/, $//')
+            if grep -qxF "$named" <<<"$primaries"; then
+                echo "$file: the block under the line of $(release_spaced_fingerprint "$named") holds more than" \
+                    "that key: ${others:-that key again}, with no line of its own; one key to a line" >&2
+            else
+                echo "$file: the key under the line of $(release_spaced_fingerprint "$named") is not that key but" \
+                    "${others:-no key gpg can read}" >&2
+            fi
             return 1
         fi
         echo "$listing" >>"$dir/listing" && echo "$named $owner" >>"$dir/owners" || return 1
