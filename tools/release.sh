@@ -12,6 +12,9 @@
 # whose CHANGELOG.md holds changes under [Unreleased], or whose version is
 # not newer than the release before it; --draft makes one of such a tree all
 # the same, as CI does to try these tools on every commit: never publish it.
+# A signed release that is no draft is recorded in RELEASES, which the
+# maintainer then commits; one that RELEASES cannot record, a version made
+# from another commit already or not newer than the last, is refused first.
 # Usage: sudo bash tools/release.sh [--draft] [--sign KEYID]
 set -euo pipefail
 # A function that fails inside $(...) fails its caller too.
@@ -74,9 +77,16 @@ if [ -n "$key" ]; then
     echo "a test of the key $fingerprint" | gpg --batch --local-user "$fingerprint" --detach-sign >/dev/null ||
         { echo "$0: gpg cannot sign with $(release_spaced_fingerprint "$fingerprint"); see above" >&2; exit 1; }
 fi
+version=$(release_version .)
+commit=$(git rev-parse HEAD)
+record=false
+if ! $draft && [ -n "$key" ]; then
+    record=true
+    refusal=$(release_history_refusal "$version" "$commit")
+    [ -z "$refusal" ] || { echo "$0: $refusal" >&2; exit 1; }
+fi
 release_check_archive
 
-version=$(release_version .)
 dist=$PWD/dist/velbora-$version
 records=$(release_build_records "$dist")
 # The new release is made beside the last one, which stays whole until the new one is.
@@ -89,7 +99,6 @@ mkdir "$new"
 started=$SECONDS
 
 tarball=$new/velbora-$version.tar.gz
-commit=$(git rev-parse HEAD)
 echo "=== Source tarball of $commit"
 # Names in git's order, owner and times from the commit; no name or time in the gzip header.
 git archive --format=tar --prefix="velbora-$version/" HEAD | gzip -9n >"$tarball"
@@ -124,5 +133,10 @@ mv "$(release_build_records "$new")" "$records"
 trap - INT TERM HUP
 
 echo "=== Release $version made in $((SECONDS - started)) s"
+if $record && ! grep -qxF "$version $commit" <<<"$(release_history)"; then
+    echo "$version $commit" >>RELEASES
+    echo "=== Recorded in RELEASES as \"$version $commit\": commit it, so that the upgrade tests start from it:"
+    echo "    git commit -m 'RELEASES: $version' RELEASES"
+fi
 cat "$dist/SHA256SUMS"
 echo "$dist"

@@ -3,8 +3,8 @@
 # plays them: each amd64 package by the README's install command, run as
 # written in a folder holding every package of the release, in a fresh minimal
 # system of its own Debian release that holds only what the package depends on
-# (and Mesa's drivers), and again over the previous release's package, which
-# that command must upgrade; and the arm64 packages that play under qemu-user there
+# (and Mesa's drivers), and again over the package of each older release
+# (RELEASES), which that command must upgrade; and the arm64 packages that play under qemu-user there
 # (tools/lib/debian-suites.sh) against an arm64 tree of their release. The
 # native end-to-end driver plays each game, started as a desktop would start
 # its menu entry, with a PATH that lacks /usr/games. Runs every step, then
@@ -40,10 +40,10 @@ readme_install_command() {
         sed -n "s/^| Debian $1[^0-9].*\`\(sudo apt install [^\`]*\)\`.*/\1/p"
 }
 
-# The previous release's amd64 package for Debian NUMBER (SUITE), built in
-# TREE as that release built it: in a Debian system of SUITE, by its deb preset.
-build_previous_package() {
-    local suite=$1 number=$2 tree=$3 root=$scratch/previous-$1
+# An older release's amd64 package for Debian NUMBER (SUITE), built in TREE
+# as that release built it: in a Debian system of SUITE, by its deb preset.
+build_old_package() {
+    local suite=$1 number=$2 tree=$3 root=$scratch/old-$1
     bash tools/lib/debian-system.sh unpack "$root" "$suite" g++ cmake make libsfml-dev libx11-dev dpkg-dev file ||
         return 1
     bash tools/lib/debian-system.sh enter "$root" --bind "$tree" env -C "$tree" \
@@ -56,15 +56,23 @@ build_previous_package() {
 # its dependencies (and sudo, which the command runs), so that a dependency it
 # lacks fails the install, from a folder that holds every package of the
 # release; then the game plays, started by its menu entry's Exec line with a
-# PATH that lacks /usr/games, as a session's may. With "upgrade", the previous
-# release's package is installed first with apt, and the README's command
-# upgrades it.
-# Usage: install_and_play SUITE DEB [upgrade]
+# PATH that lacks /usr/games, as a session's may. Given an older release,
+# VERSION made from COMMIT, its package is installed first with apt, and the
+# README's command upgrades it; a release not older than this one, or with no
+# package for this Debian release, skips the step.
+# Usage: install_and_play SUITE DEB [VERSION COMMIT]
 install_and_play() {
-    local suite=$1 deb=$2 upgrade=${3:-} root=$scratch/root-$1 number
-    local packages command exec previous
+    local suite=$1 deb=$2 old_version=${3:-} old_commit=${4:-} root=$scratch/root-$1 number
+    local packages command exec old_deb old_files old
     [ -f "$deb" ] || fail "the release has no $(basename "$deb")"
     number=$(debian_suite_field "$suite" number) || return 1
+    if [ -n "$old_version" ]; then
+        dpkg --compare-versions "$old_version" lt "$version" ||
+            skip "$old_version is not older than the version under test, $version"
+        old_deb=velbora_$old_version-$(release_debian_revision "$number")_amd64.deb
+        old_files=$(release_old_files "$old_commit" "$old_version") || fail "$old_commit names no release files"
+        grep -qxF "$old_deb" <<<"$old_files" || skip "$old_version made no package for Debian $number"
+    fi
     command=$(readme_install_command "$number")
     [ -n "$command" ] || fail "README.md's Download table has no install command for Debian $number"
     mapfile -t packages < <(depends_of "$deb")
@@ -72,16 +80,15 @@ install_and_play() {
     bash tools/lib/debian-system.sh unpack "$root" "$suite" "${packages[@]}" libgl1-mesa-dri sudo || return 1
     mkdir -p "$root/tmp/release" && cp "$release"/*.deb "$root/tmp/release/" && chmod -R a+rX "$root/tmp/release" ||
         return 1
-    if [ "$upgrade" = upgrade ]; then
-        previous=$(release_previous_file \
-            "build-deb/velbora_$release_previous_version-$(release_debian_revision "$number")_amd64.deb" \
-            build_previous_package "$suite" "$number") || fail "$release_previous_version's package did not build"
-        cp "$previous" "$root/tmp/previous.deb" || return 1
-        bash tools/lib/debian-system.sh enter "$root" apt-get install -y /tmp/previous.deb ||
-            fail "$release_previous_version's package did not install in Debian $number"
+    if [ -n "$old_version" ]; then
+        old=$(release_old_file "$old_commit" "build-deb/$old_deb" build_old_package "$suite" "$number") ||
+            fail "$old_version's package did not build"
+        cp "$old" "$root/tmp/old.deb" || return 1
+        bash tools/lib/debian-system.sh enter "$root" apt-get install -y /tmp/old.deb ||
+            fail "$old_version's package did not install in Debian $number"
         # shellcheck disable=SC2016 # dpkg-query's format, not the shell's
-        [ "$(chroot "$root" dpkg-query -W -f='${Version}' velbora)" = "$(dpkg-deb -f "$previous" Version)" ] ||
-            fail "$release_previous_version's package is not the one installed"
+        [ "$(chroot "$root" dpkg-query -W -f='${Version}' velbora)" = "$(dpkg-deb -f "$old" Version)" ] ||
+            fail "$old_version's package is not the one installed"
     fi
     echo "In Debian $number, in a folder of every package: $command"
     bash tools/lib/debian-system.sh enter "$root" bash -euc "cd /tmp/release && $command" ||
@@ -113,13 +120,17 @@ play_arm64() {
         bash tools/lib/ctest-case.sh build "${played[@]}" || fail "the arm64 game did not play"
 }
 
+history=$(release_history) || fail "RELEASES cannot be read"
+mapfile -t releases <<<"$history"
 build_e2e_driver || fail "the end-to-end driver did not build"
 for entry in "${release_suites[@]}"; do
     suite=${entry%:*} number=${entry#*:}
     deb=$release/velbora_$version-$(release_debian_revision "$number")
     step "amd64 package in Debian $number" install_and_play "$suite" "${deb}_amd64.deb" || true
-    step "amd64 package in Debian $number over $release_previous_version's" \
-        install_and_play "$suite" "${deb}_amd64.deb" upgrade || true
+    for old in "${releases[@]}"; do
+        step "amd64 package in Debian $number over ${old% *}'s" \
+            install_and_play "$suite" "${deb}_amd64.deb" "${old% *}" "${old#* }" || true
+    done
     if [ "$(debian_suite_field "$suite" arm64)" = plays ]; then
         step "arm64 package of Debian $number" play_arm64 "$suite" "${deb}_arm64.deb" || true
     fi

@@ -133,27 +133,29 @@ upgrade_and_uninstall() {
 }
 step "install.sh: the next version over this one" upgrade_and_uninstall || true
 
-# The previous release's tarball as players have it: built by its own
+# An older release's tarball as players have it: built by its own
 # tools/build-portable.sh.
-build_previous_tarball() {
+build_old_tarball() {
     env -C "$1" bash tools/build-portable.sh
 }
 
-# This release's install.sh over the previous release's install, with a file
-# of the player's beside it: this release's game alone is left, and plays; its
-# uninstaller leaves only the player's file.
-upgrade_from_previous() {
-    local home=$scratch/previous-home old
-    old=$(release_previous_file "build-portable/velbora-$release_previous_version-linux-x64.tar.gz" \
-        build_previous_tarball) || fail "the $release_previous_version tarball did not build"
+# This release's install.sh over the install of an older release, VERSION
+# made from COMMIT, with a file of the player's beside it: this release's
+# game alone is left, and plays; its uninstaller leaves only the player's
+# file. A release not older than this one skips the step.
+upgrade_from() {
+    local old_version=$1 commit=$2 home=$scratch/from-$1/home unpacked_old=$scratch/from-$1/unpacked old
+    dpkg --compare-versions "$old_version" lt "$version" ||
+        skip "$old_version is not older than the version under test, $version"
+    old=$(release_old_file "$commit" "build-portable/velbora-$old_version-linux-x64.tar.gz" build_old_tarball) ||
+        fail "the $old_version tarball did not build"
     use_scratch_home "$home"
-    (cd "$home" && find . | sort) >"$scratch/previous-before"
-    mkdir -p "$scratch/previous-unpacked"
-    tar -C "$scratch/previous-unpacked" -xzf "$old"
-    sh "$scratch/previous-unpacked/velbora-$release_previous_version-linux-x64/install.sh" ||
-        fail "$release_previous_version's install.sh failed"
+    (cd "$home" && find . | sort) >"$scratch/from-$old_version/before"
+    mkdir -p "$unpacked_old"
+    tar -C "$unpacked_old" -xzf "$old"
+    sh "$unpacked_old/velbora-$old_version-linux-x64/install.sh" || fail "$old_version's install.sh failed"
     echo "a save" >"$XDG_DATA_HOME/save.dat"
-    sh "$unpacked/install.sh" || fail "install.sh did not install over $release_previous_version's"
+    sh "$unpacked/install.sh" || fail "install.sh did not install over $old_version's"
     cmp -s "$home/.local/bin/velbora" "$unpacked/velbora" || fail "the game on the PATH is not this release's"
     [ "$(find "$XDG_DATA_HOME/velbora" -mindepth 1 -maxdepth 1 -type d | wc -l)" -eq 1 ] ||
         fail "the upgrade left another version's folder"
@@ -161,12 +163,16 @@ upgrade_from_previous() {
         fail "the upgraded game did not play"
     sh "$XDG_DATA_HOME/velbora/current/install.sh" --uninstall || fail "the installed uninstaller failed"
     [ "$(cat "$XDG_DATA_HOME/save.dat")" = "a save" ] || fail "the player's file is gone"
-    { cat "$scratch/previous-before"; printf '%s\n' ./.local ./.local/share ./.local/share/save.dat; } |
-        sort >"$scratch/previous-expected"
-    (cd "$home" && find . | sort) >"$scratch/previous-after"
-    diff "$scratch/previous-expected" "$scratch/previous-after" || fail "the uninstall left the above"
+    { cat "$scratch/from-$old_version/before"; printf '%s\n' ./.local ./.local/share ./.local/share/save.dat; } |
+        sort >"$scratch/from-$old_version/expected"
+    (cd "$home" && find . | sort) >"$scratch/from-$old_version/after"
+    diff "$scratch/from-$old_version/expected" "$scratch/from-$old_version/after" || fail "the uninstall left the above"
 }
-step "install.sh: this version over $release_previous_version's" upgrade_from_previous || true
+history=$(release_history) || fail "RELEASES cannot be read"
+mapfile -t releases <<<"$history"
+for old in "${releases[@]}"; do
+    step "install.sh: this version over ${old% *}'s" upgrade_from "${old% *}" "${old#* }" || true
+done
 
 # Debian systems with only the libraries that README.txt asks for, the game
 # copied in; the launcher enters the system to start it.

@@ -4,7 +4,8 @@
 # is missing (renamed), skipped, or failed, and pass only when it ran and
 # passed: checked here on a small CTest project, and on the end-to-end driver.
 # Nor does a step of those scripts, or the install test, pass unchecked, nor
-# a step skipped because another was asked for by name.
+# a step skipped because another was asked for by name, or for want of what
+# it needs.
 # Usage: named_cases_test.sh SOURCE_DIR E2E_DRIVER
 set -uo pipefail
 source_dir=$1 driver=$2
@@ -126,6 +127,34 @@ unknown_named() { grep -q "no step named: 'Second'" "$scratch/log" && grep -qx '
 holds "an unknown step was not named, or the steps not listed" unknown_named
 expect pass bash "$scratch/named.sh" "$source_dir" first
 holds "the step asked for did not run" test -e first-ran
+
+# A step that skips itself, whose prerequisite is missing, is reported
+# skipped with its reason and never passed; asked for by name, it fails the
+# suite. One that fails before it skips has failed.
+cat >"$scratch/skips.sh" <<'SKIPS'
+set -euo pipefail
+source "$1/tools/lib/common.sh"
+only_steps "${@:2}"
+trap 'summary skips' EXIT
+step "runs" true || true
+step "skips" skip "no old release to start from" || true
+fails_then_skips() {
+    false
+    skip "too late"
+}
+step "fails, then skips" fails_then_skips || true
+steps_asked_exist || true
+exit "$failed"
+SKIPS
+expect fail bash "$scratch/skips.sh" "$source_dir"
+skip_reported() {
+    grep -q '^ *skips  *skipped: no old release to start from' "$scratch/log" &&
+        grep -q '^ *fails, then skips  *FAILED' "$scratch/log" && grep -qx 'skips: 1 passed, 1 failed, 1 skipped' "$scratch/log"
+}
+holds "a skipped step was not reported skipped with its reason, or a failed one was" skip_reported
+expect pass bash "$scratch/skips.sh" "$source_dir" runs
+expect fail bash "$scratch/skips.sh" "$source_dir" skips
+holds "a step asked for and skipped was not named" grep -q "FAIL: 'skips', asked for by name, was skipped" "$scratch/log"
 cd "$source_dir" || exit 1
 
 # The install test, on a machine without the tools it checks with (here with

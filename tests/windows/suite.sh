@@ -564,25 +564,31 @@ interactive_upgrade_and_uninstalls() {
 step "installer: an upgrade through the pages, uninstalls from the Start menu and the folder" \
     interactive_upgrade_and_uninstalls || true
 
-# Velbora 1.1.0's installer, CPack's with its hand-off uninstaller, as players
-# have it: built by its own tools/build-windows.sh.
-build_previous_installer() {
+# An older release's installer as players have it: built by its own
+# tools/build-windows.sh.
+build_old_installer() {
     env -C "$1" bash tools/build-windows.sh
 }
-# This release's installer over 1.1.0 installed in a folder of the player's,
-# given no folder: this release's game stays there with the player's own file, one registration, one set of
-# shortcuts, and 1.1.0's uninstaller gone; the uninstall leaves only that file.
-upgrade_from_previous() {
-    local old_installer
-    old_installer=$(release_previous_file "build-windows/velbora-$release_previous_version-windows-x64.exe" \
-        build_previous_installer) || fail "the $release_previous_version installer did not build"
+# This release's installer over an older release, VERSION made from COMMIT,
+# installed in a folder of the player's, given no folder: this release's game
+# stays there with the player's own file and nothing of the older one's, one
+# registration, one set of shortcuts; the uninstall leaves only that file. A
+# release not older than this one skips the step.
+upgrade_from() {
+    local old_version=$1 commit=$2 old_installer left
+    dpkg --compare-versions "$old_version" lt "$version" ||
+        skip "$old_version is not older than the version under test, $version"
+    old_installer=$(release_old_file "$commit" "build-windows/velbora-$old_version-windows-x64.exe" \
+        build_old_installer) || fail "the $old_version installer did not build"
     snapshot clean
-    wine "$old_installer" /S '/D=C:\Old\Velbora' || fail "$release_previous_version's install failed"
+    wine "$old_installer" /S '/D=C:\Old\Velbora' || fail "$old_version's install failed"
     echo "a save" >"$drive/Old/Velbora/save.dat"
     wine "$installer" /S || fail "the upgrade failed"
     installed_in "$drive/Old/Velbora"
     cmp -s "$drive/Old/Velbora/velbora.exe" "$exe" || fail "the game in C:\\Old\\Velbora is not this release's"
-    [ ! -e "$drive/Old/Velbora/velbora-uninstall.exe" ] || fail "$release_previous_version's uninstaller is left"
+    left=$(cd "$drive/Old/Velbora" && find . -type f | sed 's|^\./||' | sort)
+    [ "$left" = "$(printf '%s\n' "$game_files" Uninstall.exe save.dat | sort)" ] ||
+        fail "the folder holds more than this release's files and the player's: $left"
     [ "$(cat "$drive/Old/Velbora/save.dat")" = "a save" ] || fail "the player's file is gone"
     [ "$(registered_folder)" = 'C:\Old\Velbora' ] || fail "registered in $(registered_folder)"
     [ "$(shortcuts)" = "$(printf './Velbora/Uninstall.lnk\n./Velbora/Velbora.lnk')" ] || fail "the Start menu holds: $(shortcuts)"
@@ -590,9 +596,13 @@ upgrade_from_previous() {
     [ "$(ls "$drive/Old/Velbora")" = save.dat ] || fail "the uninstall left: $(ls "$drive/Old/Velbora")"
     rm -r "$drive/Old"
     same_as clean || fail "the uninstaller left the files or registry entries above behind"
-    echo "installer: $release_previous_version in C:\\Old\\Velbora upgraded in place to $version, the player's file kept"
+    echo "installer: $old_version in C:\\Old\\Velbora upgraded in place to $version, the player's file kept"
 }
-step "installer: an upgrade from $release_previous_version's installer" upgrade_from_previous || true
+history=$(release_history) || fail "RELEASES cannot be read"
+mapfile -t releases <<<"$history"
+for old in "${releases[@]}"; do
+    step "installer: an upgrade from ${old% *}'s installer" upgrade_from "${old% *}" "${old#* }" || true
+done
 
 # A player deleted the game's folder by hand: the installer replaces what is
 # left of that install, its registration and shortcuts, and installs again.

@@ -6,7 +6,8 @@
 # own, records its verdict and time, and carries on after a failure, so that
 # one run shows every failure; `summary NAME` prints the verdicts, and the
 # script ends with `exit "$failed"`. `fail REASON` ends the step (or a script
-# outside any step) as failed, and so does any command in it that fails.
+# outside any step) as failed, and so does any command in it that fails;
+# `skip REASON` ends the step as skipped with that reason, never passed.
 # `only_steps NAME...` runs the steps so named alone, as a test framework runs
 # one case: each other step is reported skipped, never passed, and
 # `steps_asked_exist` fails, listing the steps, where a name matched none.
@@ -20,7 +21,7 @@ only_steps() {
 }
 step() {
     # Names of its own: bash's locals are seen by the functions a step calls.
-    local step_name=$1 step_started=$SECONDS step_status=0 step_verdict=passed
+    local step_name=$1 step_started=$SECONDS step_status=0 step_verdict=passed step_skip_reason=""
     shift
     local step_command=("$@")
     if [ ${#asked_steps[@]} -gt 0 ] && ! printf '%s\n' "${asked_steps[@]}" | grep -qxF -- "$step_name"; then
@@ -29,6 +30,7 @@ step() {
     fi
     step_names+=("$step_name")
     echo "=== $step_name: $*"
+    step_skip_reason=$(mktemp)
     # Callers test a step's status, and bash ignores `set -e` in everything a
     # tested command runs; a trap's command is read afresh, so there it holds.
     (
@@ -39,7 +41,17 @@ step() {
         step_verdict="FAILED (exit status $step_status)"
         # shellcheck disable=SC2034 # read by the scripts that source this
         failed=1
+    elif [ -s "$step_skip_reason" ]; then
+        step_verdict="skipped: $(cat "$step_skip_reason")"
+        skipped=$((skipped + 1))
+        echo "=== $step_name: $step_verdict"
+        # Asked for by name, it was not run: whoever asked must not take that for a pass.
+        if [ ${#asked_steps[@]} -gt 0 ]; then
+            echo "FAIL: '$step_name', asked for by name, was $step_verdict" >&2
+            failed=1
+        fi
     fi
+    rm -f "$step_skip_reason"
     results+=("$(printf '%-40s %-26s %4d s' "$step_name" "$step_verdict" $((SECONDS - step_started)))")
     return "$step_status"
 }
@@ -83,6 +95,11 @@ summary() {
 fail() {
     echo "FAIL: $*" >&2
     exit 1
+}
+skip() {
+    [ -n "${step_skip_reason:-}" ] || fail "skip outside a step: $*"
+    echo "$*" >"$step_skip_reason"
+    exit 0
 }
 
 # What is built once and kept: Debian systems, sysroots and static libraries,

@@ -13,25 +13,46 @@ mapfile -t release_suites < <(debian_suites_table | awk 'NR > 1 { print $1 ":" $
 release_debian_revision() {
     echo "1~deb$1"
 }
-# The release before this one as players have it, built from its commit by
-# the upgrade tests, which install it first.
-# shellcheck disable=SC2034 # read by the suites that source this
-release_previous_version=1.1.0 release_previous_commit=d9d50c7ad9f9c6b06ca97362bb587e45a7c52049
+# Every release made, oldest first, as "VERSION COMMIT" lines: RELEASES, at
+# the top of the checkout, the one record of which releases exist and the
+# commit each was made from. Fails, naming the line, on one that is not so.
+release_history() {
+    awk '/^#/ || /^$/ { next }
+        $0 !~ /^[0-9]+(\.[0-9]+)* [0-9a-f]+$/ || length($2) != 40 { print "RELEASES, line " NR ", is not VERSION COMMIT: " $0 > "/dev/stderr"; bad = 1; next }
+        { print }
+        END { exit bad }' RELEASES
+}
+# Why the release VERSION of COMMIT cannot be recorded, or nothing: a version
+# is released once, newer than every release before it. Its own record again
+# is no refusal.
+release_history_refusal() {
+    local version=$1 commit=$2 history recorded made
+    history=$(release_history) || { echo "RELEASES cannot be read"; return 0; }
+    while read -r recorded made; do
+        [ -n "$recorded" ] || continue
+        if [ "$recorded" = "$version" ] && [ "$made" != "$commit" ]; then
+            echo "RELEASES records $version as made from $made already: choose a newer version"
+        elif [ "$recorded" != "$version" ] && ! dpkg --compare-versions "$version" gt "$recorded"; then
+            echo "RELEASES records $recorded, which $version is not newer than: choose a newer version"
+        fi
+    done <<<"$history" | head -n1
+}
 
-# A file of the previous release, built once and kept in the cache: COMMAND
-# gets a tree of that release's commit (and its SOURCE_DATE_EPOCH) as its last
-# argument and builds FILE there, a path in that tree. Prints the kept file.
-# Usage: release_previous_file FILE COMMAND...
-release_previous_file() (
-    local file=$1 kept tree status=0
-    shift
-    kept=$(cache_dir)/${release_previous_commit}_$(basename "$file")
+# A file of the release made from COMMIT, built once and kept in the cache:
+# COMMAND gets a tree of that commit (and its SOURCE_DATE_EPOCH) as its last
+# argument and builds FILE there, a path in that tree, by that commit's own
+# scripts. Prints the kept file.
+# Usage: release_old_file COMMIT FILE COMMAND...
+release_old_file() (
+    local commit=$1 file=$2 kept tree status=0
+    shift 2
+    kept=$(cache_dir)/${commit}_$(basename "$file")
     # In a subshell of its own, which the lock lasts for.
     hold_lock "$kept"
     if [ ! -s "$kept" ]; then
-        tree=$(mktemp -d /var/tmp/velbora-previous.XXXXXX)
-        { git archive "$release_previous_commit" | tar -x -C "$tree" &&
-            SOURCE_DATE_EPOCH=$(git log -1 --format=%ct "$release_previous_commit") "$@" "$tree" &&
+        tree=$(mktemp -d /var/tmp/velbora-old-release.XXXXXX)
+        { git archive "$commit" | tar -x -C "$tree" &&
+            SOURCE_DATE_EPOCH=$(git log -1 --format=%ct "$commit") "$@" "$tree" &&
             cp "$tree/$file" "$kept.$$" && mv "$kept.$$" "$kept"; } >"$tree.log" 2>&1 || status=$?
         [ "$status" -eq 0 ] || tail -n 20 "$tree.log" >&2
         rm -rf "$tree" "$tree.log"
@@ -39,6 +60,18 @@ release_previous_file() (
     fi
     echo "$kept"
 )
+# The files of the release VERSION made from COMMIT, one a line, as that
+# commit's own tools/lib/release.sh names them: the systems it was made for.
+release_old_files() {
+    local commit=$1 version=$2 tree status=0
+    tree=$(mktemp -d)
+    git archive "$commit" tools/lib | tar -x -C "$tree" || status=$?
+    # shellcheck disable=SC2016 # expanded by that bash
+    [ "$status" -ne 0 ] || env -C "$tree" bash -euc \
+        'source tools/lib/common.sh && source tools/lib/release.sh && release_files "$1"' -- "$version" || status=$?
+    rm -rf "$tree"
+    return "$status"
+}
 
 # Each release's build system: the compilers for amd64 and for arm64, and lintian.
 release_system_packages=(g++ g++-aarch64-linux-gnu cmake make dpkg-dev file lintian libsfml-dev libx11-dev)
