@@ -14,6 +14,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/lib/common.sh
+source tools/lib/buildinfo.sh
 
 tree=$PWD record=$PWD/build-portable/buildinfo enter=(--bind "$PWD")
 if [ "${1:-}" = --tree ]; then
@@ -62,7 +63,7 @@ bash tools/lib/debian-system.sh enter "$root" "${enter[@]}" --bind "$deps" \
     ls -l "build-portable/$name.tar.gz"
 '
 sources=$(cat "$deps/sources")
-write_build_environment "$record" "$root" "$tree" \
+buildinfo_record "$record" "$root" "$tree" \
     "Build-System: a minimal Debian 11 (bullseye), amd64: tools/lib/debian-system.sh" \
     "Compiler: $(chroot "$root" g++ --version | head -n1)" \
     "Static-Libraries: $deps" \

@@ -14,6 +14,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/lib/common.sh
+source tools/lib/buildinfo.sh
 source tools/lib/debian-suites.sh
 
 tree=$PWD record=$PWD/build-windows/buildinfo enter=(--bind "$PWD")
@@ -44,7 +45,7 @@ bash tools/lib/debian-system.sh enter "$root" "${enter[@]}" --bind "$VELBORA_STA
 '
 name=velbora-$(cached_value "$tree/build-windows" CMAKE_PROJECT_VERSION)-windows-x64
 sources=$(cat "$VELBORA_STATIC_LIBS/sources")
-write_build_environment "$record" "$root" "$tree" \
+buildinfo_record "$record" "$root" "$tree" \
     "Build-System: a minimal Debian $(debian_suite_field "$suite" number) ($suite), amd64: tools/lib/debian-system.sh" \
     "Compiler: $(chroot "$root" x86_64-w64-mingw32-g++-posix --version | head -n1)" \
     "Static-Libraries: $VELBORA_STATIC_LIBS" \

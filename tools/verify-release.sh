@@ -314,7 +314,8 @@ served_as_recorded() {
     echo "=== Checking that $mirror serves every package version the buildinfo records"
     mkdir "$scratch/recorded" "$scratch/served"
     for name in $(release_files "$version" | tail -n +2); do
-        suite=$(sed -n 's/^Archive: [^ ]* \([a-z]\{1,\}\) (.*/\1/p' "$dir/buildinfo/$name.buildinfo")
+        suite=$({ buildinfo_field "$dir/buildinfo/$name.buildinfo" Archive || true; } |
+            sed -n 's/^[^ ]* \([a-z]\{1,\}\) (.*/\1/p')
         [ -n "$suite" ] || fail "buildinfo/$name.buildinfo names no suite on its Archive line"
         bash tools/lib/debian-system.sh recorded "$dir/buildinfo/$name.buildinfo" | sed "s/\$/ $name/" \
             >>"$scratch/recorded/$suite"
@@ -348,7 +349,7 @@ if [ -n "$rebuilt" ]; then
     echo "=== Comparing with the rebuild kept in $rebuilt"
     built_from="velbora-$version.tar.gz (SHA256 $(sha256sum <"$tarball" | cut -d' ' -f1))"
     for name in $(release_files "$version" | tail -n +2); do
-        [ "$(sed -n 's/^Built-From: //p' "$rebuilt/buildinfo/$name.buildinfo" 2>/dev/null)" = "$built_from" ] ||
+        [ "$(buildinfo_field "$rebuilt/buildinfo/$name.buildinfo" Built-From 2>/dev/null)" = "$built_from" ] ||
             fail "$rebuilt holds no rebuild of $name from this source tarball"
     done
     ln -s "$rebuilt/files" "$scratch/rebuilt"
@@ -382,8 +383,7 @@ fi
 # (lines " NAME (= VERSION)") and the build folder's file system, whose folder
 # sizes and order of files CPack writes into the packages.
 environment_differences() {
-    local shapes='^ |^Build-Folder-File-System:'
-    { diff <(grep -E "$shapes" "$1" | sort) <(grep -E "$shapes" "$2" | sort) || true; } |
+    { diff <(buildinfo_compared "$1") <(buildinfo_compared "$2") || true; } |
         sed -n 's/^< */    recorded: /p; s/^> */    here:     /p'
 }
 show_differences() {

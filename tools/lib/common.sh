@@ -167,7 +167,7 @@ command_words() {
 # presets' CMAKE_CXX_COMPILER_LAUNCHER: one cache per system, in the cache
 # folder, which the fresh Debian systems share. The builds whose bytes are
 # compared never use one: their presets and commands set no launcher, and
-# their systems have no ccache (write_build_environment checks).
+# their systems have no ccache (buildinfo_record checks).
 use_compiler_cache() {
     local system
     # shellcheck disable=SC1091 # the running system's, read where it runs
@@ -184,30 +184,4 @@ build_e2e_driver() {
     use_compiler_cache
     cmake --preset default >/dev/null
     cmake --build --preset default --target velbora_e2e_tests -j"$(nproc)"
-}
-
-# What a build was made with, as Debian's .buildinfo files record it, so that
-# a later build that differs can show why: FACT lines; where the Debian system
-# at ROOT came from; the file system of BUILD_DIR, whose folder sizes and
-# listing order CPack writes into packages; that no compiler cache was used;
-# then the packages installed in that system.
-# Usage: write_build_environment OUT ROOT BUILD_DIR [FACT]...
-write_build_environment() {
-    local out=$1 root=$2 build_dir=$3 archive
-    shift 3
-    archive=$(bash tools/lib/debian-system.sh archive "$root") || return 1
-    if [ -e "$root/usr/bin/ccache" ]; then
-        echo "$root holds a compiler cache, ccache: a build whose bytes are compared must compile every file" >&2
-        return 1
-    fi
-    {
-        printf '%s\n' "$@"
-        echo "Compiler-Cache: none"
-        echo "Archive: $archive"
-        echo "Build-Folder-File-System: $(stat -f -c %T "$build_dir")"
-        echo "Installed-Build-Depends:"
-        # shellcheck disable=SC2016 # dpkg-query's format, not the shell's
-        dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${db:Status-Abbrev} ${Package}:${Architecture} (= ${Version})\n' |
-            sed -n 's/^ii  */ /p' | sort
-    } >"$out"
 }

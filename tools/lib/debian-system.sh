@@ -49,6 +49,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/common.sh"
 # shellcheck source=tools/lib/debian-suites.sh
 source "$here/debian-suites.sh"
+# shellcheck source=tools/lib/buildinfo.sh
+source "$here/buildinfo.sh"
 
 mirror() {
     if [ -n "${VELBORA_MIRROR:-}" ]; then
@@ -86,7 +88,7 @@ make_system() {
     mirror=$(mirror)
     local pins="" packages=("$@")
     if [ -n "${VELBORA_PINS:-}" ]; then
-        pins=$(recorded "$VELBORA_PINS")
+        pins=$(buildinfo_installed "$VELBORA_PINS")
         # Every recorded package at its version, so that apt fails on one the archive lacks.
         mapfile -t packages < <(awk '{ sub(/:[^:]*$/, "", $1); print $1 "=" $2 }' <<<"$pins")
     fi
@@ -174,24 +176,6 @@ archive_line() {
 record_archive() {
     local mirror=$1 root=$2
     archive_line "$mirror" "$root/var/lib/apt/lists" >"$root/etc/velbora-archive"
-}
-
-# The packages that the buildinfo FILE records as installed, "NAME:ARCH
-# VERSION"; fails on any line that is not a package and a version alone,
-# since they go into apt's preferences and command line.
-recorded() {
-    awk -v file="$1" '
-        $0 == "Installed-Build-Depends:" { on = 1; next }
-        on && !/^ / { exit }
-        on {
-            if ($0 !~ /^ [a-z0-9][a-z0-9+.-]*:[a-z0-9]+ \(= [A-Za-z0-9.+~:-]+\)$/) { bad = $0; exit }
-            print $1, substr($3, 1, length($3) - 1)
-            count++
-        }
-        END {
-            if (bad != "") { print file ": not a package and its version: " bad > "/dev/stderr"; exit 1 }
-            if (!count) { print file ": records no installed packages" > "/dev/stderr"; exit 1 }
-        }' "$1"
 }
 
 # Run in mmdebstrap's customize hook: the system at ROOT holds the packages of PINS, and no other.
@@ -315,7 +299,7 @@ case "$command" in
         ;;
     archive) cat "${1:?usage: $0 archive ROOT}/etc/velbora-archive" ;;
     record-archive) record_archive "$@" ;;
-    recorded) recorded "${1:?usage: $0 recorded BUILDINFO}" ;;
+    recorded) buildinfo_installed "${1:?usage: $0 recorded BUILDINFO}" ;;
     check-pins) check_pins "$@" ;;
     missing) missing "$@" ;;
     archive-of) archive_line "$@" ;;

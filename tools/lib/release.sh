@@ -9,6 +9,7 @@
 # third-party archives do, so that a package for a newer release is a newer
 # version of the same game.
 source tools/lib/debian-suites.sh
+source tools/lib/buildinfo.sh
 mapfile -t release_suites < <(debian_suites_table | awk 'NR > 1 { print $1 ":" $2 }')
 release_debian_revision() {
     echo "1~deb$1"
@@ -289,18 +290,11 @@ release_pins() {
 # no git repository, whatever the caller's (the trees lie in no repository).
 release_env=(env -u SOURCE_DATE_EPOCH -u GIT_DIR -u GIT_WORK_TREE)
 
-# One .buildinfo for FILE, from the facts in a build's own record.
+# The .buildinfo of FILE in the folder BUILDINFO, from its build's record.
 release_buildinfo() {
     local file=$1 tarball=$2 record=$3 buildinfo=$4
     mkdir -p "$buildinfo"
-    {
-        echo "Format: 1.0"
-        echo "Source: velbora"
-        echo "Version: $(release_version_of "$tarball")"
-        echo "Filename: $file"
-        echo "Built-From: $(basename "$tarball") (SHA256 $(sha256sum <"$tarball" | cut -d' ' -f1))"
-        cat "$record"
-    } >"$buildinfo/$file.buildinfo"
+    buildinfo_write "$buildinfo/$file.buildinfo" "$file" "$tarball" "$record"
 }
 release_version_of() {
     basename "$1" .tar.gz | sed 's/^velbora-//'
@@ -350,7 +344,7 @@ release_build_debs() {
     '
     local record=$work/record-$suite sysroot_archive
     sysroot_archive=$(bash tools/lib/debian-system.sh archive "$sysroot")
-    write_build_environment "$record" "$root" "$tree" \
+    buildinfo_record "$record" "$root" "$tree" \
         "Build-System: a minimal Debian $number ($suite), amd64: tools/lib/debian-system.sh" \
         "Compilers: $compilers" \
         "Arm64-Sysroot: $sysroot" \
