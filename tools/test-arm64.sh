@@ -6,6 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/lib/common.sh
+source tests/lib/harness.sh
 trap 'summary arm64' EXIT
 
 step "arm64 build and package" bash tools/build-arm64.sh || exit 1

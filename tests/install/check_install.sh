@@ -18,8 +18,8 @@ trap 'rm -rf "$scratch"' EXIT
 umask 022
 
 id=io.github.velbora.Velbora
-# shellcheck source=tools/lib/common.sh
-source "$source_dir/tools/lib/common.sh"
+# shellcheck source=tests/lib/harness.sh
+source "$source_dir/tests/lib/harness.sh"
 # Each tool checks something that nothing else does: without one, the test fails.
 # tools/lib/install-packages.sh test (or arm64) installs them all.
 missing_tools=()
@@ -78,7 +78,7 @@ if [ -n "$toolchain" ]; then
 else
     [ -x "$driver" ] || fail "no end-to-end driver $driver to check the window class with"
     VELBORA_GAME="$scratch/prefix/bin/velbora" VELBORA_DESKTOP_ENTRY="$scratch/prefix/share/applications/$id.desktop" \
-        bash "$source_dir/tools/lib/gtest-case.sh" "$driver" RealGame.WindowClassIsTheDesktopEntrys ||
+        bash "$source_dir/tests/lib/gtest-case.sh" "$driver" RealGame.WindowClassIsTheDesktopEntrys ||
         fail "the installed game's window class is not the desktop entry's StartupWMClass"
 fi
 

@@ -11,9 +11,10 @@
 # prints each one's verdict and time, or runs the STEPs named alone. Needs root.
 # Usage: suite.sh RELEASE_DIR [STEP...] (RELEASE_DIR made by tools/release.sh), from anywhere
 set -euo pipefail
-# shellcheck source=tools/lib/common.sh
-source "$(dirname "$0")/../../tools/lib/common.sh"
+# shellcheck source=tests/lib/harness.sh
+source "$(dirname "$0")/../lib/harness.sh"
 suite_arguments "$@"
+source tools/lib/common.sh
 source tools/lib/release.sh
 
 scratch=$(mktemp -d /var/tmp/velbora-packages-test.XXXXXX)
@@ -102,7 +103,7 @@ install_and_play() {
         "" | *" "* | *%*) fail "the menu entry's Exec line is not the game alone: $exec" ;;
     esac
     VELBORA_LAUNCHER=$(command_words bash "$PWD/tools/lib/debian-system.sh" enter "$root" --x11 \
-        env PATH=/usr/local/bin:/usr/bin:/bin) VELBORA_GAME=$exec bash tools/lib/ctest-case.sh build "${played[@]}" ||
+        env PATH=/usr/local/bin:/usr/bin:/bin) VELBORA_GAME=$exec bash tests/lib/ctest-case.sh build "${played[@]}" ||
         fail "the installed game did not play, started as its menu entry says: $exec"
 }
 
@@ -117,7 +118,7 @@ play_arm64() {
     dpkg-deb --extract "$deb" "$scratch/arm64-$suite"
     VELBORA_LAUNCHER=$(command_words qemu-aarch64-static -L "$sysroot") \
         VELBORA_GAME="$scratch/arm64-$suite/usr/games/velbora" \
-        bash tools/lib/ctest-case.sh build "${played[@]}" || fail "the arm64 game did not play"
+        bash tests/lib/ctest-case.sh build "${played[@]}" || fail "the arm64 game did not play"
 }
 
 history=$(release_history) || fail "RELEASES cannot be read"

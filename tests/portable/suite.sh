@@ -15,9 +15,10 @@
 # tools/test-portable.sh), this checkout's.
 # Usage: suite.sh RELEASE_DIR [STEP...], from anywhere
 set -euo pipefail
-# shellcheck source=tools/lib/common.sh
-source "$(dirname "$0")/../../tools/lib/common.sh"
+# shellcheck source=tests/lib/harness.sh
+source "$(dirname "$0")/../lib/harness.sh"
 suite_arguments "$@"
+source tools/lib/common.sh
 source tools/lib/release.sh
 
 scratch=$(mktemp -d /var/tmp/velbora-portable-test.XXXXXX)
@@ -67,7 +68,9 @@ step "notices" bash tests/notices/check_notices.sh "$map" "$unpacked/THIRD-PARTY
 step "notices refuse unknown code" notices_refuse_unknown_code || true
 
 # The end-to-end driver runs here, built natively, and plays every game below.
-build_e2e_driver || fail "the end-to-end driver did not build"
+e2e_driver() {
+    build_e2e_driver || fail "the end-to-end driver did not build"
+}
 
 # install.sh for the current user, and under a prefix with a space, in a
 # scratch home: a valid menu entry that starts the installed game, and an
@@ -86,15 +89,15 @@ install_and_uninstall() {
         fail "no icon for the menu entry"
     [ "$(sed -n 's/^Exec=//p' "$entry")" = "\"$prefix/share/velbora/current/velbora\"" ] ||
         fail "the menu entry does not start the installed game"
-    VELBORA_GAME="$prefix/bin/velbora" bash tools/lib/ctest-case.sh build RealGame.CloseRequestWhilePlayingExitsZero ||
+    VELBORA_GAME="$prefix/bin/velbora" bash tests/lib/ctest-case.sh build RealGame.CloseRequestWhilePlayingExitsZero ||
         fail "the installed game did not play"
     sh "$unpacked/install.sh" "${options[@]}" --uninstall || fail "install.sh --uninstall failed"
     (cd "$home" && find . | sort) >"$scratch/home-after"
     diff "$scratch/home-before" "$scratch/home-after" || fail "the uninstall left the above"
     [ ! -e "$prefix" ] || fail "the uninstall left $prefix"
 }
-step "install.sh into ~/.local" install_and_uninstall "" || true
-step "install.sh --prefix" install_and_uninstall "$scratch/home/games dir" || true
+step --needs e2e_driver "install.sh into ~/.local" install_and_uninstall "" || true
+step --needs e2e_driver "install.sh --prefix" install_and_uninstall "$scratch/home/games dir" || true
 
 # This build's game, installed from a copy of the tarball, plays; the next
 # version, the same tarball with its version bumped, installs over it and
@@ -117,21 +120,21 @@ upgrade_and_uninstall() {
         manpage "$scratch/next-tarball/$next_package/velbora.6" || fail "the next version is not $next"
 
     sh "$this/install.sh" || fail "install.sh failed"
-    VELBORA_GAME="$home/.local/bin/velbora" bash tools/lib/ctest-case.sh build RealGame.CloseRequestWhilePlayingExitsZero ||
+    VELBORA_GAME="$home/.local/bin/velbora" bash tests/lib/ctest-case.sh build RealGame.CloseRequestWhilePlayingExitsZero ||
         fail "the installed game did not play"
     sh "$scratch/next-tarball/$next_package/install.sh" || fail "the next version did not install over this one"
     bash tests/version/check_version.sh "$next" metainfo "$XDG_DATA_HOME/metainfo/$id.metainfo.xml" ||
         fail "the installed metainfo is not the next version's"
     [ "$(find "$XDG_DATA_HOME/velbora" -mindepth 1 -maxdepth 1 -type d | wc -l)" -eq 1 ] ||
         fail "the upgrade left a version's folder behind"
-    VELBORA_GAME="$home/.local/bin/velbora" bash tools/lib/ctest-case.sh build RealGame.CloseRequestWhilePlayingExitsZero ||
+    VELBORA_GAME="$home/.local/bin/velbora" bash tests/lib/ctest-case.sh build RealGame.CloseRequestWhilePlayingExitsZero ||
         fail "the upgraded game did not play"
     rm -r "$scratch/this" "$scratch/next" "$scratch/next-tarball" "$scratch/$next_package.tar.gz"
     sh "$XDG_DATA_HOME/velbora/current/install.sh" --uninstall || fail "the installed uninstaller failed"
     (cd "$home" && find . | sort) >"$scratch/upgrade-after"
     diff "$scratch/upgrade-before" "$scratch/upgrade-after" || fail "the uninstall left the above"
 }
-step "install.sh: the next version over this one" upgrade_and_uninstall || true
+step --needs e2e_driver "install.sh: the next version over this one" upgrade_and_uninstall || true
 
 # An older release's tarball as players have it: built by its own
 # tools/build-portable.sh.
@@ -159,7 +162,7 @@ upgrade_from() {
     cmp -s "$home/.local/bin/velbora" "$unpacked/velbora" || fail "the game on the PATH is not this release's"
     [ "$(find "$XDG_DATA_HOME/velbora" -mindepth 1 -maxdepth 1 -type d | wc -l)" -eq 1 ] ||
         fail "the upgrade left another version's folder"
-    VELBORA_GAME="$home/.local/bin/velbora" bash tools/lib/ctest-case.sh build RealGame.CloseRequestWhilePlayingExitsZero ||
+    VELBORA_GAME="$home/.local/bin/velbora" bash tests/lib/ctest-case.sh build RealGame.CloseRequestWhilePlayingExitsZero ||
         fail "the upgraded game did not play"
     sh "$XDG_DATA_HOME/velbora/current/install.sh" --uninstall || fail "the installed uninstaller failed"
     [ "$(cat "$XDG_DATA_HOME/save.dat")" = "a save" ] || fail "the player's file is gone"
@@ -171,7 +174,7 @@ upgrade_from() {
 history=$(release_history) || fail "RELEASES cannot be read"
 mapfile -t releases <<<"$history"
 for old in "${releases[@]}"; do
-    step "install.sh: this version over ${old% *}'s" upgrade_from "${old% *}" "${old#* }" || true
+    step --needs e2e_driver "install.sh: this version over ${old% *}'s" upgrade_from "${old% *}" "${old#* }" || true
 done
 
 # Debian systems with only the libraries that README.txt asks for, the game
@@ -197,22 +200,22 @@ in_system() {
     return "$status"
 }
 e2e=(ctest --preset e2e)
-step "every e2e test in Debian 11" in_system bullseye runtime "${e2e[@]}" || true
-step "every e2e test in Debian testing" in_system testing runtime "${e2e[@]}" || true
-short=(bash tools/lib/ctest-case.sh build RealGame.WindowAndFirstFrame RealGame.StandingStillIsCaughtByTheFourthMove)
-step "first frame, idle loss in Debian 12" in_system bookworm runtime "${short[@]}" || true
-step "first frame, idle loss in Debian 13" in_system trixie runtime "${short[@]}" || true
+step --needs e2e_driver "every e2e test in Debian 11" in_system bullseye runtime "${e2e[@]}" || true
+step --needs e2e_driver "every e2e test in Debian testing" in_system testing runtime "${e2e[@]}" || true
+short=(bash tests/lib/ctest-case.sh build RealGame.WindowAndFirstFrame RealGame.StandingStillIsCaughtByTheFourthMove)
+step --needs e2e_driver "first frame, idle loss in Debian 12" in_system bookworm runtime "${short[@]}" || true
+step --needs e2e_driver "first frame, idle loss in Debian 13" in_system trixie runtime "${short[@]}" || true
 # Without libGL, which the game opens when it starts, or without Mesa's
 # drivers, it says what is missing and ends.
-missing=(bash tools/lib/ctest-case.sh build GameCannotStartOnThisSystem.SaysWhatIsMissing)
-step "no libGL in Debian 11" in_system bullseye x11 \
+missing=(bash tests/lib/ctest-case.sh build GameCannotStartOnThisSystem.SaysWhatIsMissing)
+step --needs e2e_driver "no libGL in Debian 11" in_system bullseye x11 \
     env VELBORA_MISSING="libGL.so.1 cannot be loaded" "${missing[@]}" || true
 # Debian's libGL always brings Mesa's drivers: they are taken away by hand.
 without_dri_drivers() {
     rm -r "$scratch/root-bullseye/usr/lib/x86_64-linux-gnu/dri"
     VELBORA_MISSING="OpenGL made no context" "${missing[@]}"
 }
-step "no DRI driver in Debian 11" in_system bullseye runtime without_dri_drivers || true
+step --needs e2e_driver "no DRI driver in Debian 11" in_system bullseye runtime without_dri_drivers || true
 
 steps_asked_exist || true
 exit "$failed"

@@ -30,6 +30,7 @@
 set -euo pipefail
 release=$(realpath "${1:?usage: $0 RELEASE_DIR REBUILT_DIR [STEP...]}")
 rebuilt=$(realpath "${2:?usage: $0 RELEASE_DIR REBUILT_DIR [STEP...]}")
+source tests/lib/harness.sh
 source tools/lib/common.sh
 source tools/lib/release.sh
 only_steps "${@:3}"

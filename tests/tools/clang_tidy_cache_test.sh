@@ -8,8 +8,8 @@ set -euo pipefail
 source_dir=$1
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-# shellcheck source=tools/lib/common.sh
-source "$source_dir/tools/lib/common.sh"
+# shellcheck source=tests/lib/harness.sh
+source "$source_dir/tests/lib/harness.sh"
 export VELBORA_CACHE_DIR=$scratch/cache
 
 mkdir "$scratch/src"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The scripts that run test cases by name do so through tools/lib/ctest-case.sh
-# and tools/lib/gtest-case.sh. Each must fail its caller when the case named
+# The scripts that run test cases by name do so through tests/lib/ctest-case.sh
+# and tests/lib/gtest-case.sh. Each must fail its caller when the case named
 # is missing (renamed), skipped, or failed, and pass only when it ran and
 # passed: checked here on a small CTest project, and on the end-to-end driver.
 # Nor does a step of those scripts, or the install test, pass unchecked, nor
@@ -50,7 +50,7 @@ holds() {
         cat "$scratch/log" >&2
     fi
 }
-ctest_case=(bash "$source_dir/tools/lib/ctest-case.sh" "$scratch/build")
+ctest_case=(bash "$source_dir/tests/lib/ctest-case.sh" "$scratch/build")
 expect pass "${ctest_case[@]}" Suite.Passes
 expect pass "${ctest_case[@]}" Cases/Suite.Passes/1
 expect pass "${ctest_case[@]}" Suite.Passes Cases/Suite.Passes/1
@@ -60,7 +60,7 @@ expect fail "${ctest_case[@]}" Suite.Pass
 expect fail "${ctest_case[@]}" Suite.Skips
 expect fail "${ctest_case[@]}" Suite.Fails
 
-gtest_case=(env -u VELBORA_MISSING bash "$source_dir/tools/lib/gtest-case.sh" "$driver")
+gtest_case=(env -u VELBORA_MISSING bash "$source_dir/tests/lib/gtest-case.sh" "$driver")
 expect pass "${gtest_case[@]}" Cases/GameCannotStart.SaysWhyAndExitsOne/DisplayUnset
 expect fail "${gtest_case[@]}" Cases/GameCannotStart.SaysWhyAndExitsOne/Renamed
 expect fail "${gtest_case[@]}" GameCannotStartOnThisSystem.SaysWhatIsMissing
@@ -79,12 +79,12 @@ holds "the game was not started through the launcher" test -e "$scratch/a launch
 expect fail env VELBORA_DISPLAY=:64999 "${gtest_case[@]}" Cases/GameCannotStart.SaysWhyAndExitsOne/SixteenBitServer
 holds "the driver did not refuse the shared display" grep -q 'X server of its own kind' "$scratch/log"
 
-# They run in steps (tools/lib/common.sh): a command that fails midway ends
+# They run in steps (tests/lib/harness.sh): a command that fails midway ends
 # its step, failed, though the caller tests the step's status. A runner of
 # `("$@") || ...`, as bash ignores set -e there, would let it run on and pass.
 cat >"$scratch/steps.sh" <<'STEPS'
 set -euo pipefail
-source "$1/tools/lib/common.sh"
+source "$1/tests/lib/harness.sh"
 if [ "$2" = unchecked ]; then
     step() { ("${@:2}") || failed=1; }
 fi
@@ -105,7 +105,7 @@ expect pass bash "$scratch/steps.sh" "$source_dir" unchecked "$scratch/unchecked
 # the suite, listing the steps.
 cat >"$scratch/named.sh" <<'NAMED'
 set -euo pipefail
-source "$1/tools/lib/common.sh"
+source "$1/tests/lib/harness.sh"
 only_steps "${@:2}"
 trap 'summary named' EXIT
 step "first" touch "$PWD/first-ran" || true
@@ -133,7 +133,7 @@ holds "the step asked for did not run" test -e first-ran
 # suite. One that fails before it skips has failed.
 cat >"$scratch/skips.sh" <<'SKIPS'
 set -euo pipefail
-source "$1/tools/lib/common.sh"
+source "$1/tests/lib/harness.sh"
 only_steps "${@:2}"
 trap 'summary skips' EXIT
 step "runs" true || true
@@ -155,6 +155,27 @@ holds "a skipped step was not reported skipped with its reason, or a failed one 
 expect pass bash "$scratch/skips.sh" "$source_dir" runs
 expect fail bash "$scratch/skips.sh" "$source_dir" skips
 holds "a step asked for and skipped was not named" grep -q "FAIL: 'skips', asked for by name, was skipped" "$scratch/log"
+
+# A step's setup runs once, in the suite's own shell, and only where a step
+# that needs it runs: one step asked for by name costs only its own setting up.
+cat >"$scratch/needs.sh" <<'NEEDS'
+set -euo pipefail
+source "$1/tests/lib/harness.sh"
+only_steps "${@:2}"
+trap 'summary needs' EXIT
+display() { echo made >>display-made && export SHARED=display; }
+plays() { test "$SHARED" = display; }
+step "alone" true || true
+step --needs display "plays" plays || true
+step --needs display "plays again" plays || true
+steps_asked_exist || true
+exit "$failed"
+NEEDS
+mkdir "$scratch/needs" && cd "$scratch/needs" || exit 1
+expect pass bash "$scratch/needs.sh" "$source_dir" alone
+holds "a setup ran for a step that does not need it" test ! -e display-made
+expect pass bash "$scratch/needs.sh" "$source_dir"
+holds "a setup ran other than once for the steps that need it" test "$(cat display-made)" = made
 cd "$source_dir" || exit 1
 
 # The install test, on a machine without the tools it checks with (here with

@@ -15,9 +15,10 @@
 # built from this checkout by tools/test-windows.sh), this checkout's.
 # Usage: suite.sh RELEASE_DIR [STEP...], from anywhere
 set -euo pipefail
-# shellcheck source=tools/lib/common.sh
-source "$(dirname "$0")/../../tools/lib/common.sh"
+# shellcheck source=tests/lib/harness.sh
+source "$(dirname "$0")/../lib/harness.sh"
 suite_arguments "$@"
+source tools/lib/common.sh
 source tools/lib/release.sh
 
 scratch=$(mktemp -d)
@@ -88,13 +89,6 @@ step "notices" check_notices || true
 
 # 2. Every end-to-end test, driven from this machine, against velbora.exe under
 # Wine, in a Wine prefix made for this run.
-build_e2e_driver || fail "the end-to-end driver did not build"
-# Wine's menu builder is off: the Start menu's shortcuts are checked as files,
-# and what it records in the registry is Wine's, not the game's.
-export WINEPREFIX=$scratch/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-echo "Making a Wine prefix in $WINEPREFIX"
-wineboot --init
-wineserver -w
 
 # waits for COMMAND to succeed, for at most SECONDS
 wait_for() {
@@ -107,28 +101,34 @@ wait_for() {
     done
 }
 
+# Wine's menu builder is off: the Start menu's shortcuts are checked as files,
+# and what it records in the registry is Wine's, not the game's.
+export WINEPREFIX=$scratch/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # One Wine session and one display for the whole run, as on a Windows machine
 # that stays up: the session's desktop process is started first, on that
 # display, and kept up by a program that stays open. A desktop process that
 # starts together with a game, on a busy machine, can fail to set up its
 # display: the game then gets no window and no OpenGL, and SFML crashes (Wine's
-# exit status 5). Here no game starts one.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$scratch/session-display" 2>/dev/null &
-session_xvfb=$!
-wait_for 20 test -s "$scratch/session-display" || fail "Xvfb did not start"
-DISPLAY=:$(cat "$scratch/session-display")
-export DISPLAY
-wineserver -p
-wine notepad &
-desktop_up() { xwininfo -root -tree | grep -q Notepad; }
-wait_for 120 desktop_up || fail "Wine's desktop did not come up"
-echo "Wine session up, its desktop on $DISPLAY"
+# exit status 5). Here no game starts one. Set up for the steps that need it.
+wine_session() {
+    build_e2e_driver || fail "the end-to-end driver did not build"
+    echo "Making a Wine prefix in $WINEPREFIX"
+    wineboot --init || return 1
+    wineserver -w || return 1
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$scratch/session-display" 2>/dev/null &
+    session_xvfb=$!
+    wait_for 20 test -s "$scratch/session-display" || fail "Xvfb did not start"
+    DISPLAY=:$(cat "$scratch/session-display")
+    export DISPLAY
+    wineserver -p || return 1
+    wine notepad &
+    desktop_up() { xwininfo -root -tree | grep -q Notepad; }
+    wait_for 120 desktop_up || fail "Wine's desktop did not come up"
+    echo "Wine session up, its desktop on $DISPLAY"
+    export VELBORA_DISPLAY=$DISPLAY VELBORA_LAUNCHER=wine
+}
 
-export VELBORA_DISPLAY=$DISPLAY VELBORA_LAUNCHER=wine
-# A Windows game has no desktop entry to match its window class with, and the
-# X servers without GLX that the e2e cases of the Linux game's start-up use
-# are not Wine's session's: step 3 has Wine's own.
-step "every e2e test under Wine" env VELBORA_GAME="$exe" ctest --preset e2e-wine || true
+step --needs wine_session "every e2e test under Wine" env VELBORA_GAME="$exe" ctest --preset e2e-wine || true
 
 # 3. Where OpenGL cannot give a 2.0 context, the player is told why in a
 # message box titled Velbora, and on standard error, and the game ends with
@@ -136,9 +136,11 @@ step "every e2e test under Wine" env VELBORA_GAME="$exe" ctest --preset e2e-wine
 # to OpenGL 1.1 is what Windows offers by itself where no graphics driver is
 # installed. (Turning Wine's opengl32.dll off is no such case: then Windows
 # does not load the game at all, since it imports that DLL.)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset -extension GLX 3>"$scratch/no-glx-display" 2>/dev/null &
-no_glx_xvfb=$!
-wait_for 20 test -s "$scratch/no-glx-display" || fail "Xvfb without GLX did not start"
+no_glx_display() {
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset -extension GLX 3>"$scratch/no-glx-display" 2>/dev/null &
+    no_glx_xvfb=$!
+    wait_for 20 test -s "$scratch/no-glx-display" || fail "Xvfb without GLX did not start"
+}
 # cannot_start NAME DISPLAY REASON ADVICE [VARIABLE=VALUE...]: starts the game
 # there, waits for its message box or its end, dismisses the box as a player
 # would (Return presses its OK button), and checks the status and that
@@ -176,10 +178,17 @@ cannot_start() {
     echo "$name: message box shown and dismissed, status 1; standard error: $(head -n1 "$scratch/$name.stderr")"
 }
 needs_opengl="Velbora needs OpenGL 2.0: install or update the graphics card's driver"
-step "no GLX: a message box and status 1" cannot_start no-glx ":$(cat "$scratch/no-glx-display")" \
-    "Velbora cannot draw: the system offers no OpenGL pixel format." "$needs_opengl" || true
-step "OpenGL 1.1: a message box and status 1" cannot_start opengl-1.1 "$DISPLAY" \
-    "Velbora cannot draw: OpenGL here is only version 1.1" "$needs_opengl" MESA_GL_VERSION_OVERRIDE=1.1 || true
+# The displays are known once set up, when the step runs.
+no_glx() {
+    cannot_start no-glx ":$(cat "$scratch/no-glx-display")" \
+        "Velbora cannot draw: the system offers no OpenGL pixel format." "$needs_opengl"
+}
+step --needs wine_session --needs no_glx_display "no GLX: a message box and status 1" no_glx || true
+opengl_1_1() {
+    cannot_start opengl-1.1 "$DISPLAY" \
+        "Velbora cannot draw: OpenGL here is only version 1.1" "$needs_opengl" MESA_GL_VERSION_OVERRIDE=1.1
+}
+step --needs wine_session "OpenGL 1.1: a message box and status 1" opengl_1_1 || true
 # A screen at 16-bit colour, as Windows' "Reduced color mode" gives a program,
 # would show the game in wrong colours: it is refused too.
 sixteen_bit_colour() {
@@ -197,7 +206,7 @@ sixteen_bit_colour() {
     kill "$xvfb"
     return "$status"
 }
-step "16-bit colour: message box and status 1" sixteen_bit_colour || true
+step --needs wine_session "16-bit colour: message box and status 1" sixteen_bit_colour || true
 # On a screen smaller than the window with its frame, the window opens with its
 # title bar on the screen, its client area still 600 x 600. Wine's screen is
 # its session's desktop's: this case has a session of its own, in a copy of
@@ -243,7 +252,7 @@ small_screen() {
     kill "$xvfb"
     return "$status"
 }
-step "640 x 480 screen: the title bar on it" small_screen || true
+step --needs wine_session "640 x 480 screen: the title bar on it" small_screen || true
 
 # Without a display Windows makes no window, not even a message box: standard
 # error alone says why, and what to do.
@@ -257,7 +266,7 @@ no_display() {
     done
     echo "no display: status 1; standard error: $(head -n1 "$scratch/no-display.stderr")"
 }
-step "no display: status 1 and the words" no_display || true
+step --needs wine_session "no display: status 1 and the words" no_display || true
 
 # 4. The installer, as players run it: one copy per machine wherever it is
 # installed, nothing removed or replaced while the game runs, and nothing left
@@ -390,7 +399,7 @@ install_twice() {
     [ "$(ls "$start_menu")" = "$(printf 'Uninstall.lnk\nVelbora.lnk')" ] || fail "Start menu holds: $(ls "$start_menu")"
     echo "installer: installed twice, one copy left in C:\\Games\\Velbora"
 }
-step "installer: one copy per machine" install_twice || true
+step --needs wine_session "installer: one copy per machine" install_twice || true
 
 # While the installed game runs, played by the e2e driver, the quiet uninstall
 # as Windows has it registered and the installer both refuse with status 3 and
@@ -414,17 +423,17 @@ refused_while_playing() {
     export -f refuse_while_running fail files_on_drive registry snapshot same_as
     export drive installed installer scratch
     VELBORA_GAME=$installed/velbora.exe VELBORA_WHILE_PLAYING=$(command_words bash -c refuse_while_running) \
-        bash tools/lib/ctest-case.sh build RealGame.PlaysOnWhileAnotherProgramRuns ||
+        bash tests/lib/ctest-case.sh build RealGame.PlaysOnWhileAnotherProgramRuns ||
         fail "the uninstall and install were not refused, or the game did not play on"
 }
-step "installer: refused while the game runs" refused_while_playing || true
+step --needs wine_session "installer: refused while the game runs" refused_while_playing || true
 
 uninstall() {
     installed_twice
     quiet_uninstall
     same_as before || fail "the uninstaller left the files or registry entries above behind"
 }
-step "uninstaller: nothing left behind" uninstall || true
+step --needs wine_session "uninstaller: nothing left behind" uninstall || true
 
 # 5. Upgrades, downgrades and reinstalls, as players meet them: an upgrade goes
 # where the game is; the Start-menu folder the player chose is kept by an
@@ -540,7 +549,7 @@ ENTRY
     same_as clean || fail "the uninstaller left the files or registry entries above behind"
     echo "installer: shortcuts in Games\\Arcade\\Velbora, one set after the upgrade to $newer_version in its folder; downgrade declined; all removed"
 }
-step "installer: a chosen Start-menu folder, an upgrade and a downgrade" chosen_start_menu_folder || true
+step --needs wine_session "installer: a chosen Start-menu folder, an upgrade and a downgrade" chosen_start_menu_folder || true
 
 # A player's upgrade through the pages, pressing Return on each, from a folder
 # of their own: the folder page proposes where the game is. Then the Start
@@ -561,7 +570,7 @@ interactive_upgrade_and_uninstalls() {
     same_as clean || fail "the Uninstall started in its folder left the above behind"
     echo "installer: an interactive upgrade stayed in C:\\Games\\Velbora; uninstalled from the Start menu and from its folder"
 }
-step "installer: an upgrade through the pages, uninstalls from the Start menu and the folder" \
+step --needs wine_session "installer: an upgrade through the pages, uninstalls from the Start menu and the folder" \
     interactive_upgrade_and_uninstalls || true
 
 # An older release's installer as players have it: built by its own
@@ -601,7 +610,7 @@ upgrade_from() {
 history=$(release_history) || fail "RELEASES cannot be read"
 mapfile -t releases <<<"$history"
 for old in "${releases[@]}"; do
-    step "installer: an upgrade from ${old% *}'s installer" upgrade_from "${old% *}" "${old#* }" || true
+    step --needs wine_session "installer: an upgrade from ${old% *}'s installer" upgrade_from "${old% *}" "${old#* }" || true
 done
 
 # A player deleted the game's folder by hand: the installer replaces what is
@@ -616,7 +625,7 @@ reinstall_after_deleted() {
     quiet_uninstall
     same_as clean || fail "the uninstaller left the files or registry entries above behind"
 }
-step "installer: installs again after its folder was deleted" reinstall_after_deleted || true
+step --needs wine_session "installer: installs again after its folder was deleted" reinstall_after_deleted || true
 
 # An install into a folder of the player's, killed as each file, the
 # uninstaller first, is created (inotify tells when, and the watcher kills it
@@ -655,7 +664,7 @@ killed_then_installed_again() {
     same_as clean || fail "the uninstaller left the files or registry entries above behind"
     echo "installer: killed as each of Uninstall.exe ${game_files//$'\n'/ } was created, mended by the next run"
 }
-step "installer: killed at each file, then installed again" killed_then_installed_again || true
+step --needs wine_session "installer: killed at each file, then installed again" killed_then_installed_again || true
 
 # Smaller cases: the user's Temp read-only (the uninstaller cannot make the
 # copy of itself that removes its folder: status 2, nothing removed), another
@@ -676,7 +685,7 @@ read_only_temp() {
     quiet_uninstall
     same_as clean || fail "the uninstaller left the files or registry entries above behind"
 }
-step "uninstaller: a read-only Temp" read_only_temp || true
+step --needs wine_session "uninstaller: a read-only Temp" read_only_temp || true
 another_programs_file() {
     snapshot clean
     mkdir "$drive/Tools"
@@ -690,7 +699,7 @@ another_programs_file() {
     rm -r "$drive/Tools"
     same_as clean || fail "the uninstaller left the files or registry entries above behind"
 }
-step "installer: another program's file in the chosen folder" another_programs_file || true
+step --needs wine_session "installer: another program's file in the chosen folder" another_programs_file || true
 leftover_uninstaller() {
     snapshot clean
     wine "$installer" /S '/D=C:\Games\Velbora' || fail "the first install failed"
@@ -706,7 +715,7 @@ leftover_uninstaller() {
     quiet_uninstall
     same_as clean || fail "the uninstaller left the files or registry entries above behind"
 }
-step "uninstaller: one left in an unregistered folder" leftover_uninstaller || true
+step --needs wine_session "uninstaller: one left in an unregistered folder" leftover_uninstaller || true
 
 steps_asked_exist || true
 exit "$failed"
