@@ -11,9 +11,9 @@ set(velbora_id io.github.velbora.Velbora)
 install(TARGETS velbora RUNTIME DESTINATION .)
 install(FILES data/${velbora_id}.desktop data/${velbora_id}.svg
         ${PROJECT_BINARY_DIR}/data/${velbora_id}.metainfo.xml ${PROJECT_BINARY_DIR}/data/velbora.6
-        cmake/portable/README.txt ${VELBORA_NOTICES} DESTINATION .)
+        packaging/portable/README.txt ${VELBORA_NOTICES} DESTINATION .)
 install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
-install(PROGRAMS cmake/portable/install.sh DESTINATION .)
+install(PROGRAMS packaging/portable/install.sh DESTINATION .)
 
 # The tarball's timestamps, as the Debian package's; tools/build-portable.sh
 # packs it and reads them from the cache.

@@ -32,7 +32,7 @@ add_custom_command(OUTPUT velbora.ico
 
 # Icon and version resource: name, version and copyright, shown in the file's properties.
 string(REPLACE "." "," velbora_version_commas "${PROJECT_VERSION}.0")
-configure_file(cmake/windows/velbora.rc.in velbora.rc @ONLY)
+configure_file(cmake/velbora.rc.in velbora.rc @ONLY)
 target_sources(velbora PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/velbora.rc)
 set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/velbora.rc PROPERTIES
                             OBJECT_DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/velbora.ico)
@@ -41,7 +41,7 @@ set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/velbora.rc PROPERTIES
 # the text files with Windows line endings, which older Notepads need.
 install(TARGETS velbora RUNTIME DESTINATION .)
 configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
-configure_file(cmake/windows/README.txt README.txt @ONLY NEWLINE_STYLE CRLF)
+configure_file(packaging/windows/README.txt README.txt @ONLY NEWLINE_STYLE CRLF)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt ${CMAKE_CURRENT_BINARY_DIR}/README.txt DESTINATION .)
 # What is linked into velbora.exe, each with its licence.
 include(cmake/ThirdPartyNotices.cmake)
@@ -61,7 +61,7 @@ set(CPACK_STRIP_FILES ON)
 
 include(CPack)
 
-# The installer, cmake/windows/velbora.nsi, with what the zip holds: the files
+# The installer, packaging/windows/velbora.nsi, with what the zip holds: the files
 # as installed, stripped, and their names, listed from that folder.
 find_program(VELBORA_MAKENSIS makensis)
 if(NOT VELBORA_MAKENSIS)
@@ -75,13 +75,13 @@ add_custom_command(OUTPUT ${velbora_installer}
                    COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${VELBORA_SOURCE_DATE_EPOCH}
                            ${CMAKE_COMMAND} --install ${CMAKE_CURRENT_BINARY_DIR} --prefix ${velbora_installer_files} --strip
                    COMMAND ${CMAKE_COMMAND} -DFOLDER=${velbora_installer_files} -DLIST=${velbora_installer_files}.nsh
-                           -P ${PROJECT_SOURCE_DIR}/cmake/windows/InstallerFiles.cmake
+                           -P ${PROJECT_SOURCE_DIR}/cmake/InstallerFiles.cmake
                    COMMAND ${VELBORA_MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} -DFILES=${velbora_installer_files}
                            -DFILE_LIST=${velbora_installer_files}.nsh -DICON=${CMAKE_CURRENT_BINARY_DIR}/velbora.ico
                            -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE -DOUTFILE=${velbora_installer}
-                           ${PROJECT_SOURCE_DIR}/cmake/windows/velbora.nsi
-                   DEPENDS velbora ${PROJECT_SOURCE_DIR}/cmake/windows/velbora.nsi
-                           ${PROJECT_SOURCE_DIR}/cmake/windows/InstallerFiles.cmake ${CMAKE_CURRENT_BINARY_DIR}/velbora.ico
+                           ${PROJECT_SOURCE_DIR}/packaging/windows/velbora.nsi
+                   DEPENDS velbora ${PROJECT_SOURCE_DIR}/packaging/windows/velbora.nsi
+                           ${PROJECT_SOURCE_DIR}/cmake/InstallerFiles.cmake ${CMAKE_CURRENT_BINARY_DIR}/velbora.ico
                            ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt ${CMAKE_CURRENT_BINARY_DIR}/README.txt
                    VERBATIM)
 add_custom_target(velbora-installer ALL DEPENDS ${velbora_installer})

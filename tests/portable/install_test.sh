@@ -23,7 +23,7 @@ id=io.github.velbora.Velbora
 # a script that says which it is.
 fixture() {
     mkdir -p "$1"
-    cp "$source_dir/cmake/portable/install.sh" "$source_dir/data/$id.desktop" "$1/"
+    cp "$source_dir/packaging/portable/install.sh" "$source_dir/data/$id.desktop" "$1/"
     for file in "$id.svg" velbora.6 README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt; do
         echo "stand-in $file" >"$1/$file"
     done
