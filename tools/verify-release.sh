@@ -267,9 +267,11 @@ tarball=$dir/velbora-$version.tar.gz
 
 # No honest signature is older than the release's own day.
 if [ "$signed" = yes ]; then
-    changelog=$(tar -xzOf "$tarball" "velbora-$version/CHANGELOG.md" 2>/dev/null) ||
+    # Data only: read by this checkout's parser, never by the tarball's code.
+    tar -xzOf "$tarball" "velbora-$version/CHANGELOG.md" >"$scratch/CHANGELOG.md" 2>/dev/null ||
         fail "the source tarball holds no velbora-$version/CHANGELOG.md"
-    day=$(sed -n "s/^## \[${version//./\\.}\] - \([0-9]\{4\}-[0-9][0-9]-[0-9][0-9]\)\$/\1/p; T; q" <<<"$changelog")
+    day=$(changelog_release_day "$scratch/CHANGELOG.md" "$version") ||
+        fail "the source tarball's CHANGELOG.md cannot be read as a changelog"
     [ -n "$day" ] || fail "the source tarball's CHANGELOG.md gives no day for release $version"
     for i in "${!times[@]}"; do
         if [ "${times[$i]}" -lt "$(date -u -d "$day" +%s)" ]; then

@@ -50,8 +50,9 @@ version=$(release_version_listed "$release/SHA256SUMS")
 newest_revision=$(release_debian_revision "${release_suites[-1]#*:}")
 
 # The release's day, from its changelog: no honest signature is older.
-day=$(tar -xzOf "$release/velbora-$version.tar.gz" "velbora-$version/CHANGELOG.md" |
-    sed -n "s/^## \[$version\] - \([0-9-]*\)\$/\1/p")
+tar -xzOf "$release/velbora-$version.tar.gz" "velbora-$version/CHANGELOG.md" >"$scratch/CHANGELOG.md"
+day=$(changelog_release_day "$scratch/CHANGELOG.md" "$version")
+[ -n "$day" ] || fail "the source tarball's CHANGELOG.md gives no day for release $version"
 day=$(date -u -d "$day" +%s)
 # gpg's form of a time SECONDS after the start of the release's day.
 after_day() {
@@ -682,7 +683,7 @@ changelog_refused() {
 ready|
 unreleased|choose the next version first
 other-version|newest release is $version, but project(VERSION) in CMakeLists.txt is 99.0.0
-older|version 0.0.1 is not newer than the release before it
+older|is below 0.0.1 of 2026-12-18, but is not older
 EOF
 }
 

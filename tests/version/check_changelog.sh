@@ -3,7 +3,10 @@
 # a changelog that disagrees with project(VERSION), or that cannot be read as
 # one, must stop the configure step with a plain message; a good one gives a
 # Debian changelog, metainfo and manual page that their tools accept, and the
-# package timestamps of its newest release when there is no git.
+# package timestamps of its newest release when there is no git. The tools
+# read it with the same parser, through cmake/ChangelogQuery.cmake: what they
+# are told must be what it holds, and what the configure step refuses as no
+# changelog they must refuse too, with the same message.
 # Usage: check_changelog.sh SOURCE_DIR VERSION CXX_COMPILER
 set -euo pipefail
 source_dir=$1
@@ -29,15 +32,26 @@ configure() {
     env -u SOURCE_DATE_EPOCH cmake -S "$scratch/source" -B "$scratch/build" -DBUILD_TESTING=OFF \
         -DCMAKE_CXX_COMPILER="$compiler" >"$scratch/log" 2>&1
 }
-# Usage: refused CASE MESSAGE < CHANGELOG.md
+# The tools' question QUERY [VERSION] about the CHANGELOG.md last configured.
+query() {
+    cmake -DVELBORA_CHANGELOG="$scratch/source/CHANGELOG.md" -DQUERY="$1" -DVERSION="${2:-}" \
+        -P "$source_dir/cmake/ChangelogQuery.cmake"
+}
+# Usage: refused CASE MESSAGE [tools] < CHANGELOG.md; with "tools", the
+# tools' reader must refuse it too: it cannot be read as a changelog at all.
 refused() {
-    local case=$1 message=$2
+    local case=$1 message=$2 log
     if configure; then
         fail "$case: the configure step went ahead"
     fi
-    # CMake wraps its messages: compare them as one line.
-    tr -s ' \n' ' ' <"$scratch/log" | grep -qF "$message" ||
-        fail "$case: the configure step failed, but without '$message': $(cat "$scratch/log")"
+    for log in "$scratch/log" ${3:+"$scratch/query.log"}; do
+        if [ "$log" = "$scratch/query.log" ] && query releases >"$log" 2>&1; then
+            fail "$case: the tools' reader went ahead"
+        fi
+        # CMake wraps its messages: compare them as one line.
+        tr -s ' \n' ' ' <"$log" | grep -qF "$message" ||
+            fail "$case: refused, but without '$message': $(cat "$log")"
+    done
     echo "refused: $case"
 }
 
@@ -45,14 +59,17 @@ entry=$'### Fixed\n\n- Something.\n'
 refused "newest release is not project(VERSION)" \
     "CHANGELOG.md's newest release is 0.9.0, but project(VERSION) in CMakeLists.txt is $version" \
     <<<$'# Changelog\n\n## [0.9.0] - 2026-12-01\n\n'"$entry"
-refused "an older release above a newer one" "release 99.0.0 of 2026-12-01 is below $version" \
+refused "an older release above a newer one" \
+    "line 7: release 99.0.0 of 2026-12-01 is below $version of 2026-12-15, but is not older" tools \
     <<<"## [$version] - 2026-12-15"$'\n\n'"$entry"$'\n## [99.0.0] - 2026-12-01\n\n'"$entry"
-refused "no day of the calendar" "line 1: release $version's date 2026-02-30 is no day of the calendar" \
+refused "no day of the calendar" "line 1: release $version's date 2026-02-30 is no day of the calendar" tools \
     <<<"## [$version] - 2026-02-30"$'\n\n'"$entry"
-refused "a heading without its date" "line 3: '## [$version]' is no release heading" \
+refused "a heading without its date" "line 3: '## [$version]' is no release heading" tools \
     <<<$'# Changelog\n\n'"## [$version]"$'\n\n'"$entry"
-refused "a release that says nothing" "line 3: release $version says nothing" \
+refused "a release that says nothing" "line 3: release $version says nothing" tools \
     <<<"## [$version] - 2026-12-15"$'\n\n## [0.9.0] - 2026-12-01\n\n'"$entry"
+refused "a heading in a release" "line 3: '#### More': a release holds sections '### Added', '### Fixed' and so on" \
+    tools <<<"## [$version] - 2026-12-15"$'\n\n#### More\n\n- Something.'
 refused "no release" "CHANGELOG.md has no release" <<<$'# Changelog\n\n## [Unreleased]\n\n'"$entry"
 
 # A good changelog: what is not yet released stays out; markup, semicolons
@@ -105,3 +122,42 @@ epoch=$(sed -n 's/^VELBORA_SOURCE_DATE_EPOCH:INTERNAL=//p' "$scratch/build/CMake
 # Made on the release's day, nothing may be dated later than that day's start.
 [ "$epoch" = "$(date -u -d '2026-12-15 00:00' +%s)" ] || fail "SOURCE_DATE_EPOCH without git is $epoch, not 2026-12-15 00:00 UTC"
 echo "a good changelog: Debian changelog, metainfo, manual page and SOURCE_DATE_EPOCH ($epoch) made from it"
+
+# What the tools are told of the same changelog: each release and its day,
+# newest first; whether anything waits under [Unreleased]; and a release's
+# text as written, from its first line, its sections one heading up, for
+# release notes. Printed after other lines into one file, as the tools do,
+# where opening standard output anew would write over them.
+{
+    echo "releases:"
+    query releases
+    echo "unreleased:"
+    query unreleased
+    echo "notes $version:"
+    query notes "$version"
+    echo "notes 0.9.0:"
+    query notes 0.9.0
+} >"$scratch/answers" || fail "the tools' reader refused a good changelog"
+cat >"$scratch/expected" <<EOF
+releases:
+$version 2026-12-15
+0.9.0 2026-12-15
+unreleased:
+1
+notes $version:
+## Added
+
+- Keys [arrows] & more <here>; a long entry that goes on and on, well past the
+  end of one line of the Debian changelog, and then a little further still.
+
+notes 0.9.0:
+A first paragraph
+of two lines.
+
+[0.9.0]: https://example.org/0.9.0
+EOF
+diff -u "$scratch/expected" "$scratch/answers" >&2 || fail "the tools' reader told otherwise than the changelog holds"
+if query notes 0.8.0 >"$scratch/query.log" 2>&1; then
+    fail "the tools' reader gave notes of a release the changelog does not hold: $(cat "$scratch/query.log")"
+fi
+echo "the tools' reader: each release and its day, what is unreleased, and a release's notes as written"

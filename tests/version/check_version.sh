@@ -47,7 +47,10 @@ while [ $# -gt 0 ]; do
     [ -f "$file" ] || fail "no file $file"
     case "$what" in
         changelog)
-            newest=$(sed -n 's/^## \[\([0-9][^]]*\)\].*/\1/p' "$file" | head -n 1)
+            # Read by the build's own parser, as the tools read it.
+            releases=$(cmake -DVELBORA_CHANGELOG="$file" -DQUERY=releases \
+                -P "$(dirname "$0")/../../cmake/ChangelogQuery.cmake") || fail "$file cannot be read as a changelog"
+            read -r newest _ <<<"$releases" || true
             expect "$file" "$newest" "the newest release"
             ;;
         debian-changelog)

@@ -27,8 +27,9 @@ wine_packages=(wine wine64 x11-utils xdotool inotify-tools g++-mingw-w64-x86-64-
 # The install test checks the arm64 package with the same tools as the native one.
 arm64_packages=(cmake make g++-aarch64-linux-gnu qemu-user-static mmdebstrap dpkg-dev file lintian
     desktop-file-utils devscripts appstream mandoc)
-# Signing and checking a release, and the Debian systems it is built in.
-release_packages=(gnupg gpgv mmdebstrap dpkg-dev)
+# Signing and checking a release (its changelog read by the build's own
+# parser), and the Debian systems it is built in.
+release_packages=(gnupg gpgv mmdebstrap dpkg-dev cmake)
 # Minimal Debian systems, made on this machine (tools/lib/debian-system.sh).
 debian_system_packages=(mmdebstrap)
 # The portable build's Debian 11 system and its sources on this machine; its

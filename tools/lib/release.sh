@@ -82,23 +82,54 @@ release_version() {
     sed -n 's/^project(Velbora VERSION \([0-9.]*\).*/\1/p' "$1/CMakeLists.txt"
 }
 
+# What the changelog FILE says, as cmake/ChangelogQuery.cmake answers QUERY:
+# releases, unreleased, or notes VERSION. The configure step's own parser, so
+# that the tools read no changelog otherwise than the build; one it refuses
+# fails here too, its message on standard error.
+# Usage: changelog FILE QUERY [VERSION]
+changelog() {
+    local errors message status=0
+    { errors=$(cmake -DVELBORA_CHANGELOG="$1" -DQUERY="$2" -DVERSION="${3:-}" -P cmake/ChangelogQuery.cmake 2>&1 >&3) ||
+        status=$?; } 3>&1
+    if [ "$status" -ne 0 ]; then
+        # CMake's message alone, as one line, without where in CMake it was raised.
+        message=$(sed -n '/^Call Stack/q; /^  /p' <<<"$errors" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//')
+        echo "${message:-$errors}" >&2
+    elif [ -n "$errors" ]; then
+        echo "$errors" >&2
+    fi
+    return "$status"
+}
+
+# The day of release VERSION in the changelog FILE, or nothing where it has no
+# such release.
+changelog_release_day() {
+    local releases
+    releases=$(changelog "$1" releases) || return
+    awk -v version="$2" '$1 == version { print $2 }' <<<"$releases"
+}
+
 # Why the tree at DIR must not be released as it stands, or nothing: the
 # changes under CHANGELOG.md's [Unreleased] heading belong to a version not
-# yet chosen, and a release's version must be newer than the one before it.
+# yet chosen, and the newest release must be project(VERSION). A changelog
+# whose releases are not newest first cannot be read, so the version is
+# always newer than the one before it.
 release_changelog_refusal() {
-    local dir=$1 version newest previous
+    local dir=$1 version unreleased releases newest
     version=$(release_version "$dir")
-    if awk '/^## \[/ { unreleased = ($0 == "## [Unreleased]") } unreleased && /^- / { found = 1 } END { exit !found }' \
-        "$dir/CHANGELOG.md"; then
+    if ! unreleased=$(changelog "$dir/CHANGELOG.md" unreleased 2>&1) ||
+        ! releases=$(changelog "$dir/CHANGELOG.md" releases); then
+        echo "CHANGELOG.md cannot be read: $unreleased"
+        return 0
+    fi
+    if [ "$unreleased" -gt 0 ]; then
         echo "CHANGELOG.md holds changes under [Unreleased]: choose the next version first, set it in" \
             "CMakeLists.txt's project(VERSION), and move those changes under its heading, dated the day of the release"
         return 0
     fi
-    { read -r newest; read -r previous; } < <(sed -n 's/^## \[\([0-9][^]]*\)\].*/\1/p' "$dir/CHANGELOG.md") || true
+    read -r newest _ <<<"$releases" || true
     if [ "$newest" != "$version" ]; then
         echo "CHANGELOG.md's newest release is ${newest:-none}, but project(VERSION) in CMakeLists.txt is $version"
-    elif [ -n "$previous" ] && ! dpkg --compare-versions "$version" gt "$previous"; then
-        echo "version $version is not newer than the release before it, $previous: choose a newer version"
     fi
 }
 
@@ -440,12 +471,14 @@ release_build_all() {
 # download, with the repository's own tools and keys; signed, the
 # fingerprint of the key that signs it and the owner KEYS names.
 release_notes() {
-    local dir=$1 version=$2 commit=$3 fingerprint=$4 owner=$5 entry number system
+    local dir=$1 version=$2 commit=$3 fingerprint=$4 owner=$5 entry number system copy status=0
     echo "# Velbora $version"
     echo
-    tar -xzOf "$dir/velbora-$version.tar.gz" "velbora-$version/CHANGELOG.md" |
-        awk -v heading="## [$version]" 'index($0, heading) == 1 { on = 1; next } /^## / { on = 0 } on' |
-        sed -e '/./,$!d' -e 's/^### /## /'
+    copy=$(mktemp)
+    { tar -xzOf "$dir/velbora-$version.tar.gz" "velbora-$version/CHANGELOG.md" >"$copy" &&
+        changelog "$copy" notes "$version"; } || status=$?
+    rm -f "$copy"
+    [ "$status" -eq 0 ] || return "$status"
     echo "## Downloads"
     echo
     echo "| System | File |"
